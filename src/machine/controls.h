@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "common/colour.h"
+
+namespace quindaro {
+
+// Positions and sizes in twips (1/1440 inch, 15 to a pixel at 96 dots per inch), from the
+// client area's top-left corner.
+struct Rect {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+
+  constexpr int right() const { return left + width; }
+  constexpr int bottom() const { return top + height; }
+  friend constexpr bool operator==(const Rect&, const Rect&) = default;
+};
+
+// The three Japanese faces the window is designed in; the window maps each onto an
+// installed face of the same style.
+enum class Face : std::uint8_t {
+  ProportionalGothic,  // ＭＳ Ｐゴシック
+  PopStyle,            // HG創英角ﾎﾟｯﾌﾟ体
+  HeavyGothic,         // HG創英角ｺﾞｼｯｸUB
+};
+
+struct Font {
+  Face face = Face::ProportionalGothic;
+  int centiPoints = 900;  // 11.25 pt is 1125
+  bool bold = false;
+  bool italic = false;
+  friend constexpr bool operator==(const Font&, const Font&) = default;
+};
+
+enum class Align : std::uint8_t { Left, Right, Centre };
+
+// A text label. Transparent labels let what lies below show through; an opaque one fills
+// its rectangle with its back colour.
+struct Label {
+  std::string caption;
+  Colour fore;
+  Colour back;
+  bool opaque = false;
+  Font font;
+  Align align = Align::Centre;
+  bool autoSize = false;
+  bool visible = true;
+  Rect rect;
+};
+
+// A filled circle: the largest circle that fits the rectangle, centred in it, no outline.
+struct Circle {
+  Rect rect;
+  Colour fill;
+};
+
+// A hidden single-line text field: only its text matters to the machine.
+struct TextField {
+  std::string text;
+  Rect rect;
+};
+
+// A native push button.
+struct Button {
+  std::string caption;
+  Rect rect;
+  Colour back;
+  bool enabled = true;
+};
+
+}  // namespace quindaro

@@ -1,0 +1,86 @@
+#include "reels/reels.h"
+
+#include <array>
+
+#include "common/decimal.h"
+
+namespace quindaro {
+
+namespace {
+// Pale variants of the two class colours, shown while the reels flash.
+struct ColourPair {
+  Colour full;
+  Colour pale;
+};
+constexpr std::array<ColourPair, 2> kFlashPairs{{{colours::Green, colours::PaleGreen},
+                                                 {colours::Magenta, colours::PaleMagenta}}};
+
+// Decimal texts of the strip indexes, so a spin tick writes its field without formatting.
+const std::array<std::string, kStripLength> kIndexTexts = [] {
+  std::array<std::string, kStripLength> texts;
+  for (int k = 0; k < kStripLength; ++k) texts[k] = decimalText(k);
+  return texts;
+}();
+}  // namespace
+
+TimerId ReelTimer(int r) {
+  static constexpr std::array<TimerId, 3> kTimers{TimerId::Timer1, TimerId::Timer2,
+                                                  TimerId::Timer3};
+  return kTimers[static_cast<std::size_t>(r)];
+}
+
+void ShowSymbol(Machine& m, int r, int k) {
+  const Label& symbol = m.form.label(Youso(k));
+  m.form.setCaption(Waku(r), symbol.caption);
+  m.form.setFore(Waku(r), symbol.fore);
+}
+
+void StopAt(Machine& m, int r, int k) {
+  m.stop(ReelTimer(r));
+  m.form.setInd(r, kIndexTexts[static_cast<std::size_t>(k)]);
+  ShowSymbol(m, r, k);
+  m.Pos(r) = k;
+}
+
+void SpinTick(Machine& m, int r) {
+  std::int32_t& position = m.Pos(r);
+  const int k = ((position % kStripLength) + kStripLength) % kStripLength;
+  m.form.setInd(r, kIndexTexts[static_cast<std::size_t>(k)]);
+  ShowSymbol(m, r, k);
+  position = (k + 1) % kStripLength;
+}
+
+bool SameSymbol(const Machine& m, int a, int b) {
+  return m.form.label(Waku(a)).caption == m.form.label(Waku(b)).caption;
+}
+
+bool ShowsKakuhenSymbol(const Machine& m, int r) {
+  return m.form.label(Waku(r)).fore != m.form.label(Youso(0)).fore;
+}
+
+void FlashWaku(Machine& m) {
+  for (int r = 0; r < 3; ++r) {
+    const Colour c = m.form.label(Waku(r)).fore;
+    for (const ColourPair& pair : kFlashPairs) {
+      if (c == pair.full) m.form.setFore(Waku(r), pair.pale);
+      if (c == pair.pale) m.form.setFore(Waku(r), pair.full);
+    }
+  }
+}
+
+void SettleWaku(Machine& m) {
+  for (int r = 0; r < 3; ++r) {
+    const Colour c = m.form.label(Waku(r)).fore;
+    for (const ColourPair& pair : kFlashPairs) {
+      if (c == pair.pale) m.form.setFore(Waku(r), pair.full);
+    }
+  }
+}
+
+int IndNumber(const Machine& m, int i) {
+  return static_cast<int>(leadingNumber(m.form.Ind(i)));
+}
+
+void SetIndNumber(Machine& m, int i, int value) { m.form.setInd(i, decimalText(value)); }
+
+}  // namespace quindaro

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "machine/machine.h"
+
+namespace quindaro {
+
+inline constexpr int kStripLength = 14;
+
+// `Waku(r)` takes the caption and colour of `Youso(k)`.
+void ShowSymbol(Machine& m, int r, int k);
+// Stops reel r on symbol k: its timer stops, `Ind(r)` and its position become k.
+void StopAt(Machine& m, int r, int k);
+// One spin step of reel r: show position modulo 14, record it in `Ind(r)`, move on by one.
+void SpinTick(Machine& m, int r);
+
+// Two reels show the same symbol exactly when their captions are equal as texts.
+bool SameSymbol(const Machine& m, int a, int b);
+// A reel shows a kakuhen symbol exactly when its colour differs from that of `Youso(0)`.
+bool ShowsKakuhenSymbol(const Machine& m, int r);
+
+// One step of the reel colour flash: each reel between its full and pale colour.
+void FlashWaku(Machine& m);
+// All three reels back to full colour.
+void SettleWaku(Machine& m);
+
+// The number in a hidden field, and writing one as decimal text.
+int IndNumber(const Machine& m, int i);
+void SetIndNumber(Machine& m, int i, int value);
+
+// The reel's spin timer: `Timer1`, `Timer2`, `Timer3` for reels 0, 1, 2.
+TimerId ReelTimer(int r);
+
+}  // namespace quindaro

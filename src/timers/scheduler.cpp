@@ -1,0 +1,135 @@
+#include "timers/scheduler.h"
+
+#include <algorithm>
+
+namespace quindaro {
+
+Scheduler::Scheduler() {
+  for (const TimerSpec& spec : kRoster) {
+    Slot& slot = slots_[index(spec.id)];
+    slot.interval = spec.interval;
+    slot.pattern = spec.pattern;
+  }
+  armed_.reserve(kTimerCount);
+  parked_.reserve(kTimerCount);
+}
+
+void Scheduler::arm(std::size_t i, Millis deadline) {
+  Slot& slot = slots_[i];
+  slot.deadline = deadline;
+  slot.order = nextOrder_++;
+  if (!slot.armed) {
+    slot.armed = true;
+    armed_.push_back(static_cast<std::uint8_t>(i));
+  }
+}
+
+void Scheduler::disarm(std::size_t i) {
+  Slot& slot = slots_[i];
+  if (slot.armed) {
+    slot.armed = false;
+    armed_.erase(std::find(armed_.begin(), armed_.end(), static_cast<std::uint8_t>(i)));
+  }
+  if (slot.parked) {
+    slot.parked = false;
+    parked_.erase(std::find(parked_.begin(), parked_.end(), static_cast<std::uint8_t>(i)));
+  }
+}
+
+void Scheduler::enable(TimerId id) {
+  const std::size_t i = index(id);
+  Slot& slot = slots_[i];
+  if (slot.enabled) return;
+  slot.enabled = true;
+  ++slot.generation;
+  arm(i, now_ + slot.interval);
+}
+
+void Scheduler::stop(TimerId id) {
+  const std::size_t i = index(id);
+  slots_[i].enabled = false;
+  disarm(i);
+}
+
+void Scheduler::setInterval(TimerId id, int milliseconds) {
+  const std::size_t i = index(id);
+  Slot& slot = slots_[i];
+  slot.interval = static_cast<std::uint16_t>(
+      std::clamp(milliseconds, static_cast<int>(kMinInterval), static_cast<int>(kMaxInterval)));
+  // The running tick re-arms itself with the new interval when it ends; a parked poller is
+  // woken by the next other tick whatever its interval.
+  if (slot.enabled && slot.armed && static_cast<int>(i) != ticking_) {
+    arm(i, now_ + slot.interval);
+  }
+}
+
+int Scheduler::nextDue() const {
+  int best = -1;
+  for (const std::uint8_t i : armed_) {
+    const Slot& slot = slots_[i];
+    if (best < 0 || slot.deadline < slots_[best].deadline ||
+        (slot.deadline == slots_[best].deadline && slot.order < slots_[best].order)) {
+      best = i;
+    }
+  }
+  return best;
+}
+
+Millis Scheduler::nextDeadline() const {
+  const int i = nextDue();
+  return i < 0 ? kNever : slots_[i].deadline;
+}
+
+void Scheduler::deliver(std::size_t i, Millis clock, TickSink& sink) {
+  Slot& slot = slots_[i];
+  const Millis late = clock - slot.deadline;
+  // On time, or late only by jitter: keep the logical time. Late by a whole period or more
+  // (a stopped process, a busy machine): resync to the clock.
+  const bool resync = late >= std::max<Millis>(slot.interval, kJitterTolerance);
+  now_ = resync ? clock : slot.deadline;
+
+  const std::uint32_t generation = slot.generation;
+  ticking_ = static_cast<int>(i);
+  // The tick is consumed now: a handler that re-enables its own timer after stopping it arms
+  // a fresh period (rule 1), and one that only stops it ends it (rule 3).
+  slot.armed = false;
+  armed_.erase(std::find(armed_.begin(), armed_.end(), static_cast<std::uint8_t>(i)));
+  ++ticks_;
+  sink.onTick(static_cast<TimerId>(i));
+  ticking_ = -1;
+
+  const bool continues = slot.enabled && !slot.armed && slot.generation == generation;
+  const bool idlePoller = continues && slot.pattern == Pattern::Poller;
+  if (!idlePoller) {
+    // This handler may have changed what the parked pollers wait for.
+    for (const std::uint8_t p : parked_) {
+      slots_[p].parked = false;
+      arm(p, now_ + 1);
+    }
+    parked_.clear();
+  }
+  if (idlePoller) {
+    slot.parked = true;
+    parked_.push_back(static_cast<std::uint8_t>(i));
+  } else if (continues) {
+    Millis next = now_ + slot.interval;
+    if (next <= clock) next = clock + slot.interval;  // at most one pending tick per timer
+    arm(i, next);
+  }
+}
+
+void Scheduler::advanceTo(Millis t, TickSink& sink) {
+  for (int i = nextDue(); i >= 0 && slots_[i].deadline <= t; i = nextDue()) {
+    deliver(static_cast<std::size_t>(i), t, sink);
+  }
+  now_ = std::max(now_, t);
+}
+
+void Scheduler::runUntil(Millis t, TickSink& sink) {
+  for (int i = nextDue(); i >= 0 && slots_[i].deadline <= t; i = nextDue()) {
+    deliver(static_cast<std::size_t>(i), slots_[i].deadline, sink);
+  }
+  now_ = std::max(now_, t);
+}
+
+}  // namespace quindaro

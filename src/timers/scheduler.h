@@ -1,0 +1,99 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "timers/roster.h"
+#include "timers/timer_id.h"
+
+namespace quindaro {
+
+// Milliseconds on the scheduler's clock: virtual in tests, monotonic in the program.
+using Millis = std::int64_t;
+
+// Receives each due tick; the scheduler knows timer ids, never handlers.
+class TickSink {
+ public:
+  virtual void onTick(TimerId id) = 0;
+
+ protected:
+  ~TickSink() = default;
+};
+
+// The machine window's 47 timers on one clock.
+//
+// Ticks are delivered one at a time in deadline order (equal deadlines: the one armed first).
+// While a tick runs, now() is that tick's scheduled deadline, so a stage enabled from a
+// handler counts its interval from where the chain should be and delivery latency never
+// accumulates along a chain. A tick found late by at least its interval (and by more than the
+// jitter any busy desktop shows) runs at the real time instead and re-arms from there: after a
+// stall each timer delivers one late tick, never a burst.
+//
+// Pollers (1 ms timers whose handler returns at once while its condition is false) only read
+// what other handlers write. A poller that is still enabled after its tick is parked: it costs
+// nothing until some other tick has run, and then becomes due 1 ms after that tick, exactly
+// when a free-running 1 ms timer would next have seen the change.
+class Scheduler {
+ public:
+  Scheduler();
+
+  // Rule 1: the first tick comes one interval after the timer turns on.
+  // Rule 2: enabling a running timer leaves it as it is.
+  void enable(TimerId id);
+  // Rule 3: a stopped timer delivers nothing, also a tick that was already due.
+  void stop(TimerId id);
+  // Rule 4: used from the next enabling; on a running timer it restarts the period from now.
+  // Values are clamped to the timer's range of 1 to 65535 ms.
+  void setInterval(TimerId id, int milliseconds);
+
+  bool enabled(TimerId id) const { return slots_[index(id)].enabled; }
+  int interval(TimerId id) const { return slots_[index(id)].interval; }
+
+  // The logical time: the running tick's deadline, otherwise the clock's last reading.
+  Millis now() const { return now_; }
+
+  // The earliest deadline of a timer that will tick without anything else happening first,
+  // or kNever. Parked pollers wait for another tick, so they have none.
+  Millis nextDeadline() const;
+  static constexpr Millis kNever = INT64_MAX;
+
+  // Real clock: delivers every tick due at or before t, then the clock reads t.
+  void advanceTo(Millis t, TickSink& sink);
+  // Virtual clock: the same, with the clock stepping to each deadline, so no tick is late.
+  void runUntil(Millis t, TickSink& sink);
+
+  // How many ticks have been delivered since construction (benchmarks and tests).
+  std::uint64_t ticksDelivered() const { return ticks_; }
+
+  // Lateness a tick may show without losing its logical time: desktop scheduling jitter.
+  static constexpr Millis kJitterTolerance = 50;
+
+ private:
+  struct Slot {
+    Millis deadline = 0;
+    std::uint64_t order = 0;       // arming order: the tie-break among equal deadlines
+    std::uint32_t generation = 0;  // bumped whenever the timer turns on
+    std::uint16_t interval = 1;
+    bool enabled = false;
+    bool armed = false;   // in armed_, with a deadline
+    bool parked = false;  // an idle poller waiting for another tick
+    Pattern pattern = Pattern::Stage;
+  };
+
+  void arm(std::size_t i, Millis deadline);
+  void disarm(std::size_t i);
+  // The armed slot due first, or -1.
+  int nextDue() const;
+  void deliver(std::size_t i, Millis clock, TickSink& sink);
+
+  std::array<Slot, kTimerCount> slots_{};
+  std::vector<std::uint8_t> armed_;   // slots with a deadline; a handful at any time
+  std::vector<std::uint8_t> parked_;  // idle pollers
+  Millis now_ = 0;
+  std::uint64_t nextOrder_ = 0;
+  std::uint64_t ticks_ = 0;
+  int ticking_ = -1;  // the slot whose tick is running, or -1
+};
+
+}  // namespace quindaro

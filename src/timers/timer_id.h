@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace quindaro {
+
+// The 47 timers of the machine window, by their names on the window. A presentation chain
+// is named after its first stage and its later stages append a digit (Hit1, Hit11, Hit12);
+// the other multi-stage effects number their stages (Resel1, Resel2).
+enum class TimerId : std::uint8_t {
+  // spin cycle
+  Timer8,  // start of the next game
+  Timer1,  // left reel spin
+  Timer2,  // centre reel spin
+  Timer3,  // right reel spin
+  Timer4,  // left reel stop
+  Timer5,  // right reel stop, reach test
+  Timer6,  // centre reel stop without reach
+  Timer7,  // hit-or-miss decision of a reach
+  // reach lottery
+  Hit,
+  Out,
+  // normal reach presentations
+  Hit1,
+  Hit11,
+  Hit12,
+  Hit2,
+  Hit20,
+  Hit21,
+  Hit22,
+  Hit23,
+  Out1,
+  Out11,
+  Out12,
+  // super reach presentations
+  Sp,  // reel colour flash
+  Hit3,
+  Hit32,
+  Hit33,
+  Hit4,
+  Hit42,
+  Hit43,
+  Hit44,
+  Hit45,
+  Out2,
+  Out22,
+  Out23,
+  // jackpot resolution and kakuhen mode
+  Resel1,
+  Resel2,
+  Hitiv1,
+  Hitiv2,
+  Hitiv3,
+  Tkaku2,
+  Tkaku,  // kakuhen mode is on exactly while it runs
+  // notices
+  EcoT1,
+  EcoT2,
+  Gungo,
+  // title lights and premium lamp
+  Ttai,
+  Ttai2,
+  Pre1,
+  Pre2,
+};
+
+inline constexpr std::size_t kTimerCount = 47;
+
+constexpr std::size_t index(TimerId id) { return static_cast<std::size_t>(id); }
+
+}  // namespace quindaro
