@@ -11,7 +11,7 @@ constexpr Pattern R = Pattern::Repeating;
 // Intervals changed at run time: Timer1-3 (100 and 30 in the re-lottery, 500 and 30 for the
 // centre reel in presentations), Timer4-6 (the stop pace set at each game start) and Pre1
 // (the lamp delay drawn at a hit).
-const std::array<TimerSpec, kTimerCount> kRoster{{
+const std::array<RosterEntry, kTimerCount> kRoster{{
     {TimerId::Timer8, "Timer8", 1500, S}, {TimerId::Timer1, "Timer1", 30, R},
     {TimerId::Timer2, "Timer2", 30, R},   {TimerId::Timer3, "Timer3", 30, R},
     {TimerId::Timer4, "Timer4", 2000, S}, {TimerId::Timer5, "Timer5", 1000, S},

@@ -15,7 +15,7 @@ enum class Pattern : std::uint8_t {
   Repeating,  // runs until a handler stops it, changing something on every tick
 };
 
-struct TimerSpec {
+struct RosterEntry {
   TimerId id;
   std::string_view name;
   std::uint16_t interval;  // milliseconds, as the window is created with
@@ -23,7 +23,7 @@ struct TimerSpec {
 };
 
 // Every timer in TimerId order, all stopped when the window is created.
-extern const std::array<TimerSpec, kTimerCount> kRoster;
+extern const std::array<RosterEntry, kTimerCount> kRoster;
 
 constexpr std::uint16_t kMinInterval = 1;
 constexpr std::uint16_t kMaxInterval = 65535;

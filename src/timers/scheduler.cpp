@@ -5,10 +5,10 @@
 namespace quindaro {
 
 Scheduler::Scheduler() {
-  for (const TimerSpec& spec : kRoster) {
-    Slot& slot = slots_[index(spec.id)];
-    slot.interval = spec.interval;
-    slot.pattern = spec.pattern;
+  for (const RosterEntry& entry : kRoster) {
+    Slot& slot = slots_[index(entry.id)];
+    slot.interval = entry.interval;
+    slot.pattern = entry.pattern;
   }
   armed_.reserve(kTimerCount);
   parked_.reserve(kTimerCount);
@@ -56,21 +56,28 @@ void Scheduler::setInterval(TimerId id, int milliseconds) {
   Slot& slot = slots_[i];
   slot.interval = static_cast<std::uint16_t>(
       std::clamp(milliseconds, static_cast<int>(kMinInterval), static_cast<int>(kMaxInterval)));
-  // The running tick re-arms itself with the new interval when it ends; a parked poller is
-  // woken by the next other tick whatever its interval.
-  if (slot.enabled && slot.armed && static_cast<int>(i) != ticking_) {
-    arm(i, now_ + slot.interval);
-  }
+  // A timer whose tick is running is not armed (its tick was consumed) and re-arms itself with
+  // the new interval when the tick ends; one that its own handler enabled anew is armed and
+  // counts the new interval from now like any other. A parked poller is woken by the next
+  // other tick whatever its interval.
+  if (slot.enabled && slot.armed) arm(i, now_ + slot.interval);
+}
+
+bool Scheduler::dueBefore(const Slot& a, const Slot& b) {
+  if (a.deadline != b.deadline) return a.deadline < b.deadline;
+  // Within one millisecond pollers look first, so a poller sees what the ticks before that
+  // millisecond left, never a change made in it: the same on its first tick, when it is woken
+  // 1 ms after a change, and when another timer is due in the same millisecond.
+  const bool aPolls = a.pattern == Pattern::Poller;
+  const bool bPolls = b.pattern == Pattern::Poller;
+  if (aPolls != bPolls) return aPolls;
+  return a.order < b.order;
 }
 
 int Scheduler::nextDue() const {
   int best = -1;
   for (const std::uint8_t i : armed_) {
-    const Slot& slot = slots_[i];
-    if (best < 0 || slot.deadline < slots_[best].deadline ||
-        (slot.deadline == slots_[best].deadline && slot.order < slots_[best].order)) {
-      best = i;
-    }
+    if (best < 0 || dueBefore(slots_[i], slots_[best])) best = i;
   }
   return best;
 }
@@ -89,14 +96,12 @@ void Scheduler::deliver(std::size_t i, Millis clock, TickSink& sink) {
   now_ = resync ? clock : slot.deadline;
 
   const std::uint32_t generation = slot.generation;
-  ticking_ = static_cast<int>(i);
   // The tick is consumed now: a handler that re-enables its own timer after stopping it arms
   // a fresh period (rule 1), and one that only stops it ends it (rule 3).
   slot.armed = false;
   armed_.erase(std::find(armed_.begin(), armed_.end(), static_cast<std::uint8_t>(i)));
   ++ticks_;
   sink.onTick(static_cast<TimerId>(i));
-  ticking_ = -1;
 
   const bool continues = slot.enabled && !slot.armed && slot.generation == generation;
   const bool idlePoller = continues && slot.pattern == Pattern::Poller;

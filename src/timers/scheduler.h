@@ -23,7 +23,8 @@ class TickSink {
 
 // The machine window's 47 timers on one clock.
 //
-// Ticks are delivered one at a time in deadline order (equal deadlines: the one armed first).
+// Ticks are delivered one at a time in deadline order; equal deadlines go pollers first, then
+// in the order the timers were armed.
 // While a tick runs, now() is that tick's scheduled deadline, so a stage enabled from a
 // handler counts its interval from where the chain should be and delivery latency never
 // accumulates along a chain. A tick found late by at least its interval (and by more than the
@@ -33,7 +34,10 @@ class TickSink {
 // Pollers (1 ms timers whose handler returns at once while its condition is false) only read
 // what other handlers write. A poller that is still enabled after its tick is parked: it costs
 // nothing until some other tick has run, and then becomes due 1 ms after that tick, exactly
-// when a free-running 1 ms timer would next have seen the change.
+// when a free-running 1 ms timer would next have seen the change. Because pollers go first
+// among equal deadlines, a poller on any tick sees what the ticks of earlier milliseconds
+// left and nothing of its own millisecond, so parked or not it acts on the same state at the
+// same time as a poller ticking every millisecond.
 class Scheduler {
  public:
   Scheduler();
@@ -83,6 +87,8 @@ class Scheduler {
 
   void arm(std::size_t i, Millis deadline);
   void disarm(std::size_t i);
+  // Whether a is due before b.
+  static bool dueBefore(const Slot& a, const Slot& b);
   // The armed slot due first, or -1.
   int nextDue() const;
   void deliver(std::size_t i, Millis clock, TickSink& sink);
@@ -93,7 +99,6 @@ class Scheduler {
   Millis now_ = 0;
   std::uint64_t nextOrder_ = 0;
   std::uint64_t ticks_ = 0;
-  int ticking_ = -1;  // the slot whose tick is running, or -1
 };
 
 }  // namespace quindaro
