@@ -1,0 +1,142 @@
+#include "app/machine_canvas.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QRegion>
+#include <algorithm>
+#include <cmath>
+
+#include "app/accessibility.h"
+#include "app/paint.h"
+#include "machine/layout.h"
+
+namespace quindaro {
+
+MachineCanvas::MachineCanvas(const Form& form, QWidget* parent)
+    : QWidget(parent), form_(form), picture_(QStringLiteral(":/assets/earth.png")) {
+  // Every pixel is painted here, the picture and the window's back colour beside it.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setFocusPolicy(Qt::NoFocus);
+  setAccessibleName(QStringLiteral("QUINDARO machine"));
+  // The designed client area until the window says otherwise: which labels lie inside the
+  // canvas decides which are read out, from the first query on.
+  resize(layout::kClientWidth / layout::kTwipsPerPixel,
+         layout::kClientHeight / layout::kTwipsPerPixel);
+  for (ControlId id = 0; id < ids::kLabelCount; ++id) {
+    captions_[id] = QString::fromStdString(form_.label(id).caption);
+  }
+  for (ControlId id = 0; id < ids::kControlCount; ++id)
+    footprints_[id] = measure(id);
+  accessible_ = std::make_unique<AccessibleLabels>(*this);
+}
+
+MachineCanvas::~MachineCanvas() = default;
+
+void MachineCanvas::controlsChanged(const std::bitset<ids::kControlCount>& changed) {
+  std::bitset<ids::kLabelCount> labels;
+  std::bitset<ids::kLabelCount> renamed;
+  for (ControlId id = 0; id < ids::kControlCount; ++id) {
+    if (!changed.test(id)) continue;
+    if (isLabel(id)) {
+      labels.set(id);
+      QString caption = QString::fromStdString(form_.label(id).caption);
+      if (caption != captions_[id]) {
+        captions_[id] = std::move(caption);
+        renamed.set(id);
+      }
+    }
+    const QRect before = footprints_[id];
+    footprints_[id] = measure(id);
+    QRegion dirty(before);
+    dirty += footprints_[id];
+    if (!dirty.isEmpty()) update(dirty);
+  }
+  if (labels.any()) accessible_->update(labels, renamed);
+}
+
+QPointF MachineCanvas::textOrigin(const Label& label, const QString& text,
+                                  const FontBook::Entry& font) const {
+  const QRectF box = toPixels(label.rect);
+  const QFontMetricsF& m = font.metrics;
+  qreal x = box.left();
+  if (label.align != Align::Left) {
+    const qreal advance = m.horizontalAdvance(text);
+    x = label.align == Align::Right ? box.right() - advance : box.center().x() - advance / 2;
+  }
+  const qreal baseline = box.center().y() + (m.ascent() - m.descent()) / 2;
+  const qreal dpr = devicePixelRatioF();
+  return {std::round(x * dpr) / dpr, std::round(baseline * dpr) / dpr};
+}
+
+QRect MachineCanvas::measure(ControlId id) {
+  if (isCircle(id)) {
+    return toPixels(form_.circle(id).rect).toAlignedRect().adjusted(-1, -1, 1, 1);
+  }
+  const Label& label = form_.label(id);
+  if (!label.visible) return {};
+  QRectF area = toPixels(label.rect);
+  const QString& text = captions_[id];
+  qreal margin = 1;
+  if (!text.isEmpty()) {
+    const FontBook::Entry& font = fonts_.entry(label.font);
+    const QFontMetricsF& m = font.metrics;
+    const QPointF origin = textOrigin(label, text, font);
+    // The glyphs' ink, across at least the advance: the line's leading above and below the
+    // glyphs is never painted, and a tall font would otherwise repaint far past its reel.
+    const QRectF ink = m.tightBoundingRect(text).translated(origin);
+    area |= ink;
+    area |= QRectF(origin.x(), ink.top(), m.horizontalAdvance(text), ink.height());
+    // What rendering adds to the outlines: a slant or weight made from a plain face, and
+    // hinting at other scale factors.
+    const qreal px = font.qfont.pixelSize();
+    margin += px * (0.08 + (label.font.italic ? 0.25 : 0.0) + (label.font.bold ? 0.04 : 0.0));
+  }
+  return area.adjusted(-margin, -margin, margin, margin).toAlignedRect();
+}
+
+void MachineCanvas::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  const QRect dirty = event->rect();
+  painter.fillRect(dirty, QColor::fromRgb(kWindowBack));
+  painter.drawPixmap(0, 0, picture_);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  for (const ControlId id : Form::stackingOrder()) {
+    if (!footprints_[id].intersects(dirty)) continue;
+    if (isCircle(id)) {
+      paintCircle(painter, form_.circle(id));
+    } else {
+      paintLabel(painter, id);
+    }
+  }
+}
+
+void MachineCanvas::paintLabel(QPainter& painter, ControlId id) {
+  const Label& label = form_.label(id);
+  if (!label.visible) return;
+  if (label.opaque) painter.fillRect(toPixels(label.rect), toQColor(label.back, palette()));
+  const QString& text = captions_[id];
+  if (text.isEmpty()) return;
+  const FontBook::Entry& font = fonts_.entry(label.font);
+  painter.setFont(font.qfont);
+  painter.setPen(toQColor(label.fore, palette()));
+  painter.drawText(textOrigin(label, text, font), text);
+}
+
+void MachineCanvas::paintCircle(QPainter& painter, const Circle& circle) const {
+  const QRectF box = toPixels(circle.rect);
+  const qreal d = std::min(box.width(), box.height());
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(toQColor(circle.fill, palette()));
+  painter.drawEllipse(QRectF(box.center().x() - d / 2, box.center().y() - d / 2, d, d));
+}
+
+void MachineCanvas::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // Labels past the canvas's edge are not read out; widening the window brings them in.
+  std::bitset<ids::kLabelCount> all;
+  all.set();
+  accessible_->update(all, {});
+}
+
+}  // namespace quindaro

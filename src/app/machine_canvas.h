@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QPixmap>
+#include <QPointF>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <bitset>
+#include <memory>
+
+#include "app/font_book.h"
+#include "machine/form.h"
+
+namespace quindaro {
+
+class AccessibleLabels;
+
+// The one widget that paints every graphical control of the window: the background picture,
+// then the circles and labels bottom to top in stacking order. It mirrors the form and never
+// decides anything: after each batch of ticks it is told which controls changed and repaints
+// only the area each covered before and covers now.
+//
+// Everything is drawn in logical pixels (twips / 15); Qt maps them to the screen, so the
+// picture stays where the layout puts it under any scale factor while text is rendered at
+// the screen's resolution.
+class MachineCanvas final : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit MachineCanvas(const Form& form, QWidget* parent = nullptr);
+  ~MachineCanvas() override;
+
+  const Form& form() const { return form_; }
+
+  // The form changed these controls since the last call.
+  void controlsChanged(const std::bitset<ids::kControlCount>& changed);
+
+  // The area a control covered when last measured, in logical pixels: its rectangle and the
+  // glyphs of its text (which may overhang it), with a margin for antialiasing. Empty while
+  // the control is hidden.
+  QRect footprint(ControlId id) const { return footprints_[id]; }
+
+  // A label's caption as the window shows it.
+  const QString& caption(ControlId id) const { return captions_[id]; }
+
+  AccessibleLabels& accessibleLabels() const { return *accessible_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QRect measure(ControlId id);
+  // The baseline origin of a label's text: aligned in its rectangle, the line centred
+  // vertically, snapped to the device's pixel grid so glyphs stay crisp.
+  QPointF textOrigin(const Label& label, const QString& text, const FontBook::Entry& font) const;
+  void paintLabel(QPainter& painter, ControlId id);
+  void paintCircle(QPainter& painter, const Circle& circle) const;
+
+  const Form& form_;
+  QPixmap picture_;
+  FontBook fonts_;
+  std::array<QString, ids::kLabelCount> captions_;
+  std::array<QRect, ids::kControlCount> footprints_{};
+  std::unique_ptr<AccessibleLabels> accessible_;
+};
+
+}  // namespace quindaro

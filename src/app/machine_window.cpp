@@ -1,0 +1,136 @@
+#include "app/machine_window.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+#include "app/machine_canvas.h"
+#include "app/machine_host.h"
+#include "app/paint.h"
+#include "machine/layout.h"
+
+namespace quindaro {
+
+namespace {
+
+// Sizable, minimise and close boxes, and no maximise box: the layout is made for one size.
+constexpr Qt::WindowFlags kFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                   Qt::WindowCloseButtonHint;
+
+// Only a web address ever reaches the desktop's open action.
+QUrl webAddress(const QString& text) {
+  if (text.isEmpty()) return {};
+  const QUrl url(text, QUrl::StrictMode);
+  if (!url.isValid() || url.host().isEmpty()) return {};
+  if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) return {};
+  return url;
+}
+
+QIcon machineIcon() {
+  QIcon icon;
+  for (int size : {16, 32, 48}) {
+    icon.addFile(QStringLiteral(":/assets/icon-%1.png").arg(size), QSize(size, size));
+  }
+  return icon;
+}
+
+QFont buttonFont() {
+  QFont font;
+  font.setFamilies({QStringLiteral("RocknRoll One"), QStringLiteral("Noto Sans CJK JP")});
+  font.setPixelSize(13);  // 9.75 pt at 96 dots per inch
+  font.setStyleStrategy(QFont::PreferAntialias);
+  return font;
+}
+
+// The graphical button style: the back colour as it is, a raised bevel that sinks when
+// pressed, and a dark frame while the button holds the focus.
+QString buttonStyle(const QColor& back) {
+  return QStringLiteral(
+             "QPushButton { background-color: %1; color: #000000; border: 2px outset %2;"
+             " padding: 0px; }"
+             "QPushButton:pressed { border-style: inset; }"
+             "QPushButton:focus { border: 2px solid #000000; }"
+             "QPushButton:focus:pressed { border: 2px inset #000000; }"
+             "QPushButton:disabled { color: #808080; }")
+      .arg(back.name(), back.darker(150).name());
+}
+
+}  // namespace
+
+MachineWindow::MachineWindow(MachineHost& host, const QString& homePage, QWidget* parent)
+    : QWidget(parent, kFlags), host_(host), homePage_(webAddress(homePage)) {
+  setWindowTitle(QString::fromLatin1(layout::kCaption));
+  setWindowIcon(machineIcon());
+  QPalette back = palette();
+  back.setColor(QPalette::Window, QColor::fromRgb(kWindowBack));
+  setPalette(back);
+  setAutoFillBackground(true);
+
+  canvas_ = new MachineCanvas(host_.form(), this);
+  canvas_->lower();
+
+  // Made in focus order, so Tab goes Start, End, HP.
+  const QFont font = buttonFont();
+  for (int i = 0; i < kButtonCount; ++i) {
+    const Button& control = host_.form().button(static_cast<ButtonId>(i));
+    auto* button = new QPushButton(QString::fromStdString(control.caption), this);
+    button->setGeometry(toPixelsRounded(control.rect));
+    button->setFont(font);
+    button->setStyleSheet(buttonStyle(toQColor(control.back, button->palette())));
+    button->setEnabled(control.enabled);
+    buttons_[static_cast<std::size_t>(i)] = button;
+  }
+  setTabOrder(button(ButtonId::Start), button(ButtonId::End));
+  setTabOrder(button(ButtonId::End), button(ButtonId::Command1));
+
+  connect(button(ButtonId::Start), &QPushButton::clicked, &host_, &MachineHost::clickStart);
+  connect(button(ButtonId::End), &QPushButton::clicked, this, &QWidget::close);
+  connect(button(ButtonId::Command1), &QPushButton::clicked, this, &MachineWindow::openHomePage);
+  connect(&host_, &MachineHost::advanced, this, &MachineWindow::applyChanges);
+
+  const QSize client(static_cast<int>(layout::kClientWidth / kTwipsPerPixel),
+                     static_cast<int>(layout::kClientHeight / kTwipsPerPixel));
+  resize(client);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    setGeometry(
+        QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, client, screen->availableGeometry()));
+  }
+  canvas_->setGeometry(rect());
+  button(ButtonId::Start)->setFocus();
+}
+
+MachineWindow::~MachineWindow() = default;
+
+void MachineWindow::applyChanges() {
+  Form& form = host_.form();
+  if (form.hasChanges()) canvas_->controlsChanged(form.takeChanges());
+  if (form.buttonsChanged()) {
+    for (int i = 0; i < kButtonCount; ++i) {
+      buttons_[static_cast<std::size_t>(i)]->setEnabled(
+          form.button(static_cast<ButtonId>(i)).enabled);
+    }
+    form.clearButtonsChanged();
+  }
+}
+
+void MachineWindow::closeEvent(QCloseEvent* event) {
+  host_.halt();
+  QWidget::closeEvent(event);
+}
+
+void MachineWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  canvas_->setGeometry(rect());
+}
+
+void MachineWindow::openHomePage() {
+  // The machine plays on whatever the desktop makes of the request.
+  if (!homePage_.isEmpty()) QDesktopServices::openUrl(homePage_);
+}
+
+}  // namespace quindaro

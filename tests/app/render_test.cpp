@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <QFontInfo>
+#include <QPushButton>
+#include <algorithm>
+
+#include "app/font_book.h"
+#include "app/machine_canvas.h"
+#include "rig.h"
+
+namespace quindaro::apptest {
+namespace {
+
+TEST(Render, PictureIsDrawnUnscaledFromTheTopLeft) {
+  Rig rig;
+  const QImage image = grab(rig.window);
+  EXPECT_EQ(image.deviceIndependentSize().toSize(), QSize(705, 694));
+
+  const QImage earth(QStringLiteral(":/assets/earth.png"));
+  ASSERT_EQ(earth.size(), QSize(711, 728));
+  // Points clear of every label: the window shows the picture's own pixel there.
+  for (const QPoint p : {QPoint(200, 450), QPoint(100, 300), QPoint(600, 380), QPoint(350, 560),
+                         QPoint(700, 5), QPoint(3, 690)}) {
+    SCOPED_TRACE(::testing::Message() << "at " << p.x() << "," << p.y());
+    EXPECT_TRUE(near(pixelAt(image, p), earth.pixel(p), 2));
+  }
+  const QColor globe = pixelAt(image, {200, 450});
+  EXPECT_GT(std::max({globe.red(), globe.green(), globe.blue()}), 24) << "inside the globe";
+  EXPECT_TRUE(near(pixelAt(image, {700, 5}), 0x000000, 8)) << "the black ground";
+}
+
+TEST(Render, ButtonsShowTheirBackColours) {
+  struct Case {
+    ButtonId id;
+    QRectF rect;
+    QRgb colour;
+  };
+  const Case cases[] = {
+      {ButtonId::Start, twips(9780, 2010, 675, 375), 0x00FFFF},
+      {ButtonId::End, twips(9780, 2460, 675, 375), 0x00FF00},
+      {ButtonId::Command1, twips(9780, 2910, 675, 375), 0xFF00FF},
+  };
+  Rig rig;
+  const QImage image = grab(rig.window);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(rig.window.button(c.id)->text().toStdString());
+    EXPECT_EQ(QRectF(rig.window.button(c.id)->geometry()), c.rect);
+    // Beside the caption, inside the bevel.
+    const QPointF beside(c.rect.left() + 5, c.rect.center().y());
+    EXPECT_TRUE(near(pixelAt(image, beside), c.colour, 40))
+        << pixelAt(image, beside).name().toStdString();
+  }
+}
+
+TEST(Render, CaptionsAppearInTheirColoursWhereTheLayoutPutsThem) {
+  struct Case {
+    const char* what;
+    QRectF rect;
+    QRgb colour;
+  };
+  const Case cases[] = {
+      {"Siyou(3)", twips(240, 960, 2505, 285), 0x00FFFF},
+      {"Siyou(4)", twips(3960, 240, 2655, 315), 0x8080FF},
+      {"Siyou(0)", twips(7320, 480, 2895, 225), 0x00C0C0},
+      {"Han(1)", twips(90, 9150, 735, 345), 0x00C0C0},
+      {"Han(2)", twips(960, 9180, 2115, 285), 0xFF00FF},
+      {"Han(3)", twips(960, 9600, 2115, 285), 0x00FF00},
+      {"Han(4)", twips(990, 9960, 1665, 285), 0x00FF00},
+      {"Tai(0)", twips(3540, 1500, 915, 720), 0x0000FF},
+      {"Tai(6)", twips(6840, 2385, 915, 780), 0x0000FF},
+      {"Tai(7)", twips(4725, 1080, 1125, 1095), 0xE0E0E0},
+      {"Waku(0)", twips(2640, 3840, 1335, 1395), 0xFF00FF},
+      {"Waku(2)", twips(6660, 3840, 1335, 1395), 0x00FF00},
+      {"Date1(22)", twips(7350, 7744, 2205, 285), 0xFFFF00},
+      {"Date1(21)", twips(9600, 6480, 885, 285), 0x00FF00},
+  };
+  Rig rig;
+  const QImage image = grab(rig.window);
+  for (const Case& c : cases) {
+    EXPECT_TRUE(anyPixelNear(image, c.rect, c.colour, 24)) << c.what;
+  }
+  // The lamp's outer circle is black at the start, around the grey letter.
+  EXPECT_TRUE(
+      near(pixelAt(image, twips(4500, 900, 1575, 1515).center() + QPointF(0, 45)), 0x000000, 4));
+}
+
+TEST(Render, WideningShowsTheCurtainAndTheWindowsBackColour) {
+  Rig rig;
+  rig.window.resize(1100, 694);
+  const QImage image = grab(rig.window);
+  const QColor face = rig.window.canvas()->palette().color(QPalette::Button);
+  EXPECT_TRUE(near(pixelAt(image, {900, 300}), face.rgb(), 2)) << "the curtain";
+  EXPECT_TRUE(near(pixelAt(image, {900, 600}), 0x202020, 2)) << "past the picture";
+  EXPECT_TRUE(near(pixelAt(image, {708, 600}), 0x000000, 8)) << "the picture's last columns";
+}
+
+TEST(Render, EachFaceMapsToAnInstalledJapaneseFace) {
+  struct Case {
+    Font font;
+    const char* family;
+    int weight;
+  };
+  const Case cases[] = {
+      {{Face::ProportionalGothic, 1125, false, false}, "IPAPGothic", QFont::Normal},
+      {{Face::ProportionalGothic, 1425, true, false}, "IPAPGothic", QFont::Bold},
+      {{Face::PopStyle, 6975, false, false}, "RocknRoll One", QFont::Normal},
+      {{Face::HeavyGothic, 3600, true, true}, "M PLUS 1", QFont::Black},
+  };
+  for (const Case& c : cases) {
+    const QFont font = toQFont(c.font);
+    const QFontInfo info(font);
+    SCOPED_TRACE(c.family);
+    EXPECT_EQ(info.family().toStdString(), c.family);
+    // Points to pixels at 96 dots per inch.
+    EXPECT_EQ(font.pixelSize() * 75, c.font.centiPoints);
+    EXPECT_EQ(font.weight(), c.weight);
+    EXPECT_EQ(font.italic(), c.font.italic);
+  }
+}
+
+}  // namespace
+}  // namespace quindaro::apptest

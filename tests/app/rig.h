@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QAccessible>
+#include <QColor>
+#include <QImage>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+#include "app/machine_host.h"
+#include "app/machine_window.h"
+#include "support/scripted_draws.h"
+
+namespace quindaro::apptest {
+
+// One machine window over a host with seeded draws, on the virtual clock unless asked.
+struct Rig {
+  explicit Rig(const QString& homePage = QString(),
+               MachineHost::Clock clock = MachineHost::Clock::Virtual, std::uint64_t seed = 7)
+      : draws(seed), host(draws, clock), window(host, homePage) {}
+
+  testing::SeededDraws draws;
+  MachineHost host;
+  MachineWindow window;
+};
+
+// A rectangle given in twips, in logical pixels.
+inline QRectF twips(double left, double top, double width, double height) {
+  return {left / 15, top / 15, width / 15, height / 15};
+}
+
+// The window as painted, at the screen's device pixel ratio.
+QImage grab(QWidget& widget);
+// The colour at a point given in logical pixels.
+QColor pixelAt(const QImage& image, QPointF logical);
+bool near(const QColor& colour, QRgb expected, int tolerance);
+// Whether some pixel inside the logical rectangle is within tolerance of the colour.
+bool anyPixelNear(const QImage& image, const QRectF& logical, QRgb expected, int tolerance);
+// How many device pixels differ between two images inside the logical rectangle.
+int differingPixels(const QImage& a, const QImage& b, const QRectF& logical);
+
+// The canvas's readable labels, in the order a screen reader meets them.
+std::vector<QAccessibleInterface*> readableLabels(MachineWindow& window);
+QStringList names(const std::vector<QAccessibleInterface*>& labels);
+// The name of the label read right after the one named `caption` (a board row's value).
+QString valueAfter(MachineWindow& window, const QString& caption);
+
+// Runs the event loop until the condition holds or the deadline passes.
+bool waitFor(const std::function<bool()>& condition, int milliseconds = 30000);
+
+}  // namespace quindaro::apptest
