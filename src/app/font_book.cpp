@@ -8,9 +8,12 @@ namespace quindaro {
 
 namespace {
 
-QStringList families(Face face) {
+QStringList families(Face face, bool bold) {
   switch (face) {
     case Face::ProportionalGothic:
+      // IPAPGothic has no bold of its own, and a synthesised one barely shows; Noto's real
+      // bold keeps bold captions bold.
+      if (bold) return {QStringLiteral("Noto Sans CJK JP"), QStringLiteral("IPAPGothic")};
       return {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")};
     case Face::PopStyle:
       return {QStringLiteral("RocknRoll One"), QStringLiteral("Noto Sans CJK JP")};
@@ -24,7 +27,7 @@ QStringList families(Face face) {
 
 QFont toQFont(const Font& font) {
   QFont q;
-  q.setFamilies(families(font.face));
+  q.setFamilies(families(font.face, font.bold));
   // centipoints * (96 px / 72 pt) / 100
   q.setPixelSize(std::max(1, static_cast<int>(std::lround(font.centiPoints / 75.0))));
   // The heavy Gothic is a black face by design; bold cannot make it heavier.

@@ -111,8 +111,12 @@ void MachineWindow::applyChanges() {
   if (form.hasChanges()) canvas_->controlsChanged(form.takeChanges());
   if (form.buttonsChanged()) {
     for (int i = 0; i < kButtonCount; ++i) {
-      buttons_[static_cast<std::size_t>(i)]->setEnabled(
-          form.button(static_cast<ButtonId>(i)).enabled);
+      QPushButton* b = buttons_[static_cast<std::size_t>(i)];
+      const bool enabled = form.button(static_cast<ButtonId>(i)).enabled;
+      // Qt would pass the focus of a disabled Start on to End, where a second press of the
+      // space bar would end the program; the machine itself takes it instead.
+      if (!enabled && b->hasFocus()) canvas_->setFocus(Qt::OtherFocusReason);
+      b->setEnabled(enabled);
     }
     form.clearButtonsChanged();
   }

@@ -129,6 +129,11 @@ TEST(Buttons, StartHoldsTheFocusAndTabGoesStartEndHp) {
   QTest::keyClick(start, Qt::Key_Space);
   EXPECT_FALSE(start->isEnabled());
   EXPECT_TRUE(rig.host.game().machine().timers.enabled(TimerId::Timer8));
+  // The focus does not move on to End, where the next space bar would end the program.
+  EXPECT_NE(QApplication::focusWidget(), end);
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &rig.window,
+                  Qt::Key_Space);
+  EXPECT_TRUE(rig.window.isVisible());
 }
 
 }  // namespace

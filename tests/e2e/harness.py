@@ -51,8 +51,9 @@ def wait_for(what, probe, timeout, interval=0.02):
 class Desktop:
     """An X display, a session bus and an accessibility bus of the test's own."""
 
-    def __init__(self, scale=None):
+    def __init__(self, scale=None, screen=(SCREEN_WIDTH, SCREEN_HEIGHT)):
         self.scale = scale
+        self.screen = screen
         self.env = None
         self.display = None
         self._xvfb = None
@@ -98,7 +99,7 @@ class Desktop:
         read_end, write_end = os.pipe()
         self._xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-             f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp", "-noreset"],
+             f"{self.screen[0]}x{self.screen[1]}x24", "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
