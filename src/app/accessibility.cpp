@@ -20,28 +20,21 @@ constexpr auto kReadingOrder = [] {
   auto add = [&](ControlId id) { o[n++] = id; };
   add(Siyou(4));
   add(Tai(7));
-  for (int i = 0; i <= 6; ++i)
-    add(Tai(i));
+  for (int i = 0; i <= 6; ++i) add(Tai(i));
   add(Siyou(5));
   add(Siyou(3));
-  for (int i = 0; i <= 2; ++i)
-    add(Siyou(i));
+  for (int i = 0; i <= 2; ++i) add(Siyou(i));
   add(Kaku());
-  for (int r = 0; r < ids::kWakuCount; ++r)
-    add(Waku(r));
-  for (int i = 0; i < ids::kEcoCount; ++i)
-    add(Eco(i));
-  for (int i = 0; i < ids::kGunCount; ++i)
-    add(Gun(i));
+  for (int r = 0; r < ids::kWakuCount; ++r) add(Waku(r));
+  for (int i = 0; i < ids::kEcoCount; ++i) add(Eco(i));
+  for (int i = 0; i < ids::kGunCount; ++i) add(Gun(i));
   for (int row :
        {20, 21, 0, 10, 7, 11, 8, 12, 22, 23, 9, 13, 1, 14, 2, 15, 3, 16, 4, 17, 5, 18, 6, 19}) {
     add(Date1(row));
   }
-  for (int i : {1, 2, 0, 3, 4})
-    add(Han(i));
+  for (int i : {1, 2, 0, 3, 4}) add(Han(i));
   // Never visible or never captioned; listed so the order names every label.
-  for (int k = 0; k < ids::kYousoCount; ++k)
-    add(Youso(k));
+  for (int k = 0; k < ids::kYousoCount; ++k) add(Youso(k));
   add(Label1());
   return o;
 }();
@@ -143,8 +136,7 @@ AccessibleLabels::AccessibleLabels(MachineCanvas& canvas) : canvas_(canvas) {
 }
 
 AccessibleLabels::~AccessibleLabels() {
-  for (QAccessible::Id id : ids_)
-    QAccessible::deleteAccessibleInterface(id);
+  for (QAccessible::Id id : ids_) QAccessible::deleteAccessibleInterface(id);
 }
 
 QAccessibleInterface* AccessibleLabels::child(int index) const {
@@ -215,8 +207,6 @@ void AccessibleLabels::update(const std::bitset<ids::kLabelCount>& changed,
   }
 }
 
-void installAccessibleFactory() {
-  QAccessible::installFactory(machineFactory);
-}
+void installAccessibleFactory() { QAccessible::installFactory(machineFactory); }
 
 }  // namespace quindaro

@@ -25,8 +25,7 @@ MachineCanvas::MachineCanvas(const Form& form, QWidget* parent)
   for (ControlId id = 0; id < ids::kLabelCount; ++id) {
     captions_[id] = QString::fromStdString(form_.label(id).caption);
   }
-  for (ControlId id = 0; id < ids::kControlCount; ++id)
-    footprints_[id] = measure(id);
+  for (ControlId id = 0; id < ids::kControlCount; ++id) footprints_[id] = measure(id);
   accessible_ = std::make_unique<AccessibleLabels>(*this);
 }
 

@@ -46,9 +46,7 @@ void MachineHost::clickStart() {
   arm();
 }
 
-void MachineHost::runFor(Millis span) {
-  runUntil(game_.machine().timers.now() + span);
-}
+void MachineHost::runFor(Millis span) { runUntil(game_.machine().timers.now() + span); }
 
 void MachineHost::runUntil(Millis t) {
   if (halted_ || clock_ != Clock::Virtual) return;

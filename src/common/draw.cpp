@@ -42,9 +42,7 @@ std::uint32_t Pcg32::nextWord() {
   return (xorShifted >> rotation) | (xorShifted << ((32u - rotation) & 31u));
 }
 
-float Pcg32::nextUnit() {
-  return static_cast<float>(nextWord() >> 8u) * (1.0f / 16777216.0f);
-}
+float Pcg32::nextUnit() { return static_cast<float>(nextWord() >> 8u) * (1.0f / 16777216.0f); }
 
 void Pcg32::mix(std::uint64_t entropy) { state_ += mix64(entropy); }
 

@@ -8,7 +8,8 @@ Form::Form() {
   for (ControlId id = 0; id < ids::kLabelCount; ++id) labels_[id] = layout::startLabel(id);
   for (int i = 0; i < ids::kRunpCount; ++i) circles_[i] = layout::startCircle(Runp(i));
   for (int i = 0; i < kIndCount; ++i) ind_[i] = layout::startInd(i);
-  for (int i = 0; i < kButtonCount; ++i) buttons_[i] = layout::startButton(static_cast<ButtonId>(i));
+  for (int i = 0; i < kButtonCount; ++i)
+    buttons_[i] = layout::startButton(static_cast<ButtonId>(i));
 }
 
 void Form::setCaption(ControlId id, std::string_view caption) {
@@ -46,7 +47,9 @@ void Form::setFill(ControlId id, Colour colour) {
   changed_.set(id);
 }
 
-void Form::setInd(int i, std::string_view text) { ind_[static_cast<std::size_t>(i)].text.assign(text); }
+void Form::setInd(int i, std::string_view text) {
+  ind_[static_cast<std::size_t>(i)].text.assign(text);
+}
 
 void Form::setButtonEnabled(ButtonId id, bool enabled) {
   Button& b = buttons_[static_cast<std::size_t>(id)];

@@ -52,11 +52,20 @@ struct Symbol {
 
 // The strip in spin order; the colour is the symbol's class (Green normal, Magenta kakuhen).
 const std::array<Symbol, ids::kYousoCount> kStrip{{
-    {"１", colours::Green, -60},    {"２", colours::Green, 480},    {"３", colours::Green, 960},
-    {"４", colours::Green, 1500},   {"５", colours::Green, 2040},   {"６", colours::Green, 2580},
-    {"７", colours::Magenta, 3060}, {"８", colours::Green, 3600},   {"９", colours::Green, 4080},
-    {"環", colours::Magenta, 4620}, {"境", colours::Magenta, 5100}, {"が", colours::Green, 5640},
-    {"大", colours::Magenta, 6180}, {"切", colours::Magenta, 6720},
+    {"１", colours::Green, -60},
+    {"２", colours::Green, 480},
+    {"３", colours::Green, 960},
+    {"４", colours::Green, 1500},
+    {"５", colours::Green, 2040},
+    {"６", colours::Green, 2580},
+    {"７", colours::Magenta, 3060},
+    {"８", colours::Green, 3600},
+    {"９", colours::Green, 4080},
+    {"環", colours::Magenta, 4620},
+    {"境", colours::Magenta, 5100},
+    {"が", colours::Green, 5640},
+    {"大", colours::Magenta, 6180},
+    {"切", colours::Magenta, 6720},
 }};
 
 constexpr std::array<int, ids::kWakuCount> kWakuLeft{2640, 4650, 6660};
@@ -101,8 +110,8 @@ const std::array<Word, ids::kGunCount> kGun{{
     {"緑化", 13260, 5460, 1575},
 }};
 
-constexpr std::array<std::array<int, 2>, ids::kEcoCount> kEcoPlace{{
-    {1590, 3960}, {3870, 2460}, {6510, 4440}, {5490, 6720}, {2970, 5640}}};
+constexpr std::array<std::array<int, 2>, ids::kEcoCount> kEcoPlace{
+    {{1590, 3960}, {3870, 2460}, {6510, 4440}, {5490, 6720}, {2970, 5640}}};
 
 struct Letter {
   const char* caption;

@@ -12,8 +12,8 @@ struct ColourPair {
   Colour full;
   Colour pale;
 };
-constexpr std::array<ColourPair, 2> kFlashPairs{{{colours::Green, colours::PaleGreen},
-                                                 {colours::Magenta, colours::PaleMagenta}}};
+constexpr std::array<ColourPair, 2> kFlashPairs{
+    {{colours::Green, colours::PaleGreen}, {colours::Magenta, colours::PaleMagenta}}};
 
 // Decimal texts of the strip indexes, so a spin tick writes its field without formatting.
 const std::array<std::string, kStripLength> kIndexTexts = [] {
@@ -77,9 +77,7 @@ void SettleWaku(Machine& m) {
   }
 }
 
-int IndNumber(const Machine& m, int i) {
-  return static_cast<int>(leadingNumber(m.form.Ind(i)));
-}
+int IndNumber(const Machine& m, int i) { return static_cast<int>(leadingNumber(m.form.Ind(i))); }
 
 void SetIndNumber(Machine& m, int i, int value) { m.form.setInd(i, decimalText(value)); }
 

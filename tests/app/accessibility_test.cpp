@@ -13,8 +13,7 @@ namespace {
 
 QStringList fromUtf8(std::initializer_list<const char*> texts) {
   QStringList out;
-  for (const char* t : texts)
-    out << QString::fromUtf8(t);
+  for (const char* t : texts) out << QString::fromUtf8(t);
   return out;
 }
 

@@ -33,8 +33,7 @@ TEST(Clock, VirtualPlayShowsOnTheCanvasAndToScreenReaders) {
   // every 30 ms, so at 1600 ms all three show ３.
   rig.host.runFor(1600);
   const QImage playing = grab(rig.window);
-  for (const QRectF& reel : kReels)
-    EXPECT_GT(differingPixels(atStart, playing, reel), 200);
+  for (const QRectF& reel : kReels) EXPECT_GT(differingPixels(atStart, playing, reel), 200);
   EXPECT_EQ(valueAfter(rig.window, QString::fromUtf8("総回転数")), QStringLiteral("1"));
   EXPECT_EQ(valueAfter(rig.window, QString::fromUtf8("現在はまり数")), QStringLiteral("1"));
   EXPECT_EQ(valueAfter(rig.window, QString::fromUtf8("エコポイント")), QStringLiteral("-11"));
@@ -44,8 +43,7 @@ TEST(Clock, VirtualPlayShowsOnTheCanvasAndToScreenReaders) {
   rig.host.runFor(200);
   EXPECT_EQ(reelNames(rig.window), QString::fromUtf8("環 環 環").split(u' '));
   const QImage later = grab(rig.window);
-  for (const QRectF& reel : kReels)
-    EXPECT_GT(differingPixels(playing, later, reel), 200);
+  for (const QRectF& reel : kReels) EXPECT_GT(differingPixels(playing, later, reel), 200);
 }
 
 // Collects the areas the canvas is asked to repaint.
@@ -83,11 +81,9 @@ TEST(Clock, OnlyWhatChangedIsRepainted) {
   rig.host.runFor(30);
   ASSERT_TRUE(waitFor([&] { return !spy.region.isEmpty(); }));
   QRegion reels;
-  for (const QRectF& reel : kReels)
-    reels += reel.adjusted(-24, -24, 24, 24).toAlignedRect();
+  for (const QRectF& reel : kReels) reels += reel.adjusted(-24, -24, 24, 24).toAlignedRect();
   EXPECT_TRUE((spy.region - reels).isEmpty());
-  for (const QRectF& reel : kReels)
-    EXPECT_TRUE(spy.region.intersects(reel.toAlignedRect()));
+  for (const QRectF& reel : kReels) EXPECT_TRUE(spy.region.intersects(reel.toAlignedRect()));
 }
 
 TEST(Clock, RepaintingOnlyWhatChangedLeavesNoStalePixels) {

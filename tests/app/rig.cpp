@@ -10,9 +10,7 @@
 
 namespace quindaro::apptest {
 
-QImage grab(QWidget& widget) {
-  return widget.grab().toImage();
-}
+QImage grab(QWidget& widget) { return widget.grab().toImage(); }
 
 QColor pixelAt(const QImage& image, QPointF logical) {
   const qreal dpr = image.devicePixelRatio();
@@ -58,15 +56,13 @@ std::vector<QAccessibleInterface*> readableLabels(MachineWindow& window) {
   std::vector<QAccessibleInterface*> labels;
   QAccessibleInterface* canvas = QAccessible::queryAccessibleInterface(window.canvas());
   if (canvas == nullptr) return labels;
-  for (int i = 0; i < canvas->childCount(); ++i)
-    labels.push_back(canvas->child(i));
+  for (int i = 0; i < canvas->childCount(); ++i) labels.push_back(canvas->child(i));
   return labels;
 }
 
 QStringList names(const std::vector<QAccessibleInterface*>& labels) {
   QStringList out;
-  for (QAccessibleInterface* label : labels)
-    out << label->text(QAccessible::Name);
+  for (QAccessibleInterface* label : labels) out << label->text(QAccessible::Name);
   return out;
 }
 

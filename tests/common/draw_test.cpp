@@ -93,8 +93,7 @@ TEST(DrawPcg32, KnownAnswer) {
   Pcg32 g(42, 54);
   const std::uint32_t expected[] = {0xa15c02b7, 0x7b47f409, 0xba1d3330,
                                     0x83d2f293, 0xbfa4784b, 0xcbed606e};
-  for (std::uint32_t word : expected)
-    EXPECT_EQ(g.nextWord(), word);
+  for (std::uint32_t word : expected) EXPECT_EQ(g.nextWord(), word);
 
   Pcg32 unit(42, 54);
   EXPECT_EQ(unit.nextUnit(), static_cast<float>(0xa15c02b7u >> 8) / 16777216.0f);
@@ -142,8 +141,7 @@ TEST(DrawSeededSource, DrawIsUniformOverEveryOutcomeCount) {
   for (int n : kOutcomeCounts) {
     SCOPED_TRACE(n);
     std::vector<int> counts(static_cast<std::size_t>(n), 0);
-    for (int i = 0; i < n * kPerOutcome; ++i)
-      ++counts[static_cast<std::size_t>(Draw(source, n))];
+    for (int i = 0; i < n * kPerOutcome; ++i) ++counts[static_cast<std::size_t>(Draw(source, n))];
     const double p = 1.0 / n;
     const double sd = std::sqrt(n * kPerOutcome * p * (1 - p));
     double chiSquare = 0;

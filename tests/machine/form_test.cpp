@@ -15,25 +15,16 @@ namespace {
 // Bottom to top above the background picture; a later control covers an earlier one.
 std::vector<ControlId> expectedStacking() {
   std::vector<ControlId> o{Runp(1), Runp(0)};
-  for (int r = 0; r < 3; ++r)
-    o.push_back(Waku(r));
-  for (int k = 0; k < 14; ++k)
-    o.push_back(Youso(k));
-  for (int i = 0; i < 6; ++i)
-    o.push_back(Gun(i));
-  for (int i = 0; i <= 21; ++i)
-    o.push_back(Date1(i));
-  for (ControlId id : {Siyou(0), Siyou(1), Siyou(2), Siyou(4), Kaku(), Siyou(5)})
-    o.push_back(id);
-  for (int i = 0; i <= 6; ++i)
-    o.push_back(Tai(i));
-  for (ControlId id : {Han(3), Han(2), Han(1), Han(0), Han(4), Siyou(3)})
-    o.push_back(id);
+  for (int r = 0; r < 3; ++r) o.push_back(Waku(r));
+  for (int k = 0; k < 14; ++k) o.push_back(Youso(k));
+  for (int i = 0; i < 6; ++i) o.push_back(Gun(i));
+  for (int i = 0; i <= 21; ++i) o.push_back(Date1(i));
+  for (ControlId id : {Siyou(0), Siyou(1), Siyou(2), Siyou(4), Kaku(), Siyou(5)}) o.push_back(id);
+  for (int i = 0; i <= 6; ++i) o.push_back(Tai(i));
+  for (ControlId id : {Han(3), Han(2), Han(1), Han(0), Han(4), Siyou(3)}) o.push_back(id);
   o.push_back(Label1());
-  for (ControlId id : {Date1(22), Date1(23), Tai(7)})
-    o.push_back(id);
-  for (int i = 0; i < 5; ++i)
-    o.push_back(Eco(i));
+  for (ControlId id : {Date1(22), Date1(23), Tai(7)}) o.push_back(id);
+  for (int i = 0; i < 5; ++i) o.push_back(Eco(i));
   return o;
 }
 

@@ -17,9 +17,7 @@ namespace {
 constexpr Font gothic(int centiPoints, bool bold = false, bool italic = false) {
   return {Face::ProportionalGothic, centiPoints, bold, italic};
 }
-constexpr Font pop(int centiPoints) {
-  return {Face::PopStyle, centiPoints, false, false};
-}
+constexpr Font pop(int centiPoints) { return {Face::PopStyle, centiPoints, false, false}; }
 constexpr Font heavy(int centiPoints, bool bold = false, bool italic = false) {
   return {Face::HeavyGothic, centiPoints, bold, italic};
 }
@@ -87,8 +85,7 @@ TEST(Layout, FeatureCaptionsSiyou) {
        gothic(1575, true, true)},
       {Siyou(5), "Eco予告,環境群予告搭載", kBrightCyan, {240, 480, 3315, 285}, gothic(1425, true)},
   };
-  for (Want& x : w)
-    x.autoSize = true;
+  for (Want& x : w) x.autoSize = true;
   expectLabels(w);
 }
 
@@ -100,8 +97,7 @@ TEST(Layout, LegendHan) {
       {Han(3), "１ ２ ３ ４ ５", colours::Green, {960, 9600, 2115, 285}, pop(1425)},
       {Han(4), "６ ８ ９ が", colours::Green, {990, 9960, 1665, 285}, pop(1425)},
   };
-  for (Want& x : w)
-    x.autoSize = true;
+  for (Want& x : w) x.autoSize = true;
   expectLabels(w);
 }
 
@@ -233,8 +229,7 @@ TEST(Layout, TitleLettersTai) {
       {Tai(5), "R", B, {5850, 2340, 915, 780}, heavy(3600, true, true)},
       {Tai(6), "O", B, {6840, 2385, 915, 780}, heavy(3600, true, true)},
   };
-  for (Want& x : w)
-    x.autoSize = x.id == Tai(7) || x.id == Tai(0);
+  for (Want& x : w) x.autoSize = x.id == Tai(7) || x.id == Tai(0);
   expectLabels(w);
 }
 
@@ -242,8 +237,7 @@ TEST(Layout, LampCirclesRunp) {
   const Form form;
   EXPECT_EQ(form.circle(Runp(0)).rect, (Rect{4620, 1020, 1335, 1275}));
   EXPECT_EQ(form.circle(Runp(1)).rect, (Rect{4500, 900, 1575, 1515}));
-  for (int i = 0; i < ids::kRunpCount; ++i)
-    EXPECT_EQ(form.circle(Runp(i)).fill, colours::Black);
+  for (int i = 0; i < ids::kRunpCount; ++i) EXPECT_EQ(form.circle(Runp(i)).fill, colours::Black);
   // Both circles share one centre.
   const Rect inner = form.circle(Runp(0)).rect;
   const Rect outer = form.circle(Runp(1)).rect;

@@ -39,8 +39,7 @@ TEST(SchedulerPoller, ParkedPollerOnTheRealClock) {
   r.on(Timer4, stage(Timer4));
   s.enable(Hit33);
   s.enable(Timer4);
-  for (Millis t = 1; t <= 2100; ++t)
-    s.advanceTo(t, r);
+  for (Millis t = 1; t <= 2100; ++t) s.advanceTo(t, r);
   EXPECT_EQ(r.ticks, (std::vector<Tick>{{1, Hit33}, {2000, Timer4}, {2001, Hit33}}));
 }
 
@@ -54,8 +53,7 @@ TEST(SchedulerPoller, StoppedWhileParkedStaysStopped) {
   r.on(Timer8, stage(Timer8, [](Scheduler& x) { x.stop(Hit33); }));
   r.on(Timer4, stage(Timer4));
   r.on(Timer5, stage(Timer5, [](Scheduler& x) { x.enable(Hit33); }));
-  for (TimerId id : {Hit33, Timer8, Timer4, Timer5})
-    s.enable(id);
+  for (TimerId id : {Hit33, Timer8, Timer4, Timer5}) s.enable(id);
   s.runUntil(1000, r);
   EXPECT_EQ(r.timesOf(Hit33), (std::vector<Millis>{1, 301}));
 }

@@ -42,8 +42,7 @@ void drive(Scheduler& s, TickSink& sink, Clock clock, Millis until) {
       s.runUntil(until, sink);
       return;
     case Clock::RealEveryMs:
-      for (Millis t = s.now() + 1; t <= until; ++t)
-        s.advanceTo(t, sink);
+      for (Millis t = s.now() + 1; t <= until; ++t) s.advanceTo(t, sink);
       return;
     case Clock::RealLate:
       for (Millis d = s.nextDeadline(); d <= until; d = s.nextDeadline()) {
@@ -312,8 +311,7 @@ TEST(SchedulerRealClock, ChainKeepsExactLogicalTimesUnderJitter) {
     Scheduler s;
     TickRecorder r(s);
     r.on(Timer8, stage(Timer8, [](Scheduler& x) {
-           for (TimerId id : {Timer1, Timer2, Timer3, Timer4})
-             x.enable(id);
+           for (TimerId id : {Timer1, Timer2, Timer3, Timer4}) x.enable(id);
          }));
     r.on(Timer4, stage(Timer4, [](Scheduler& x) {
            x.stop(Timer1);
@@ -382,11 +380,9 @@ TEST(SchedulerRealClock, StallDeliversOneLateTickPerTimerAndResyncs) {
   EXPECT_EQ(s.nextDeadline(), 10'032);  // the pollers, 1 ms after the other ticks
   r.ticks.clear();
 
-  for (Millis t = 10'032; t <= 11'031; ++t)
-    s.advanceTo(t, r);
+  for (Millis t = 10'032; t <= 11'031; ++t) s.advanceTo(t, r);
   std::vector<Millis> expectedTimer1;
-  for (Millis t = 10'061; t <= 11'031; t += 30)
-    expectedTimer1.push_back(t);
+  for (Millis t = 10'061; t <= 11'031; t += 30) expectedTimer1.push_back(t);
   EXPECT_EQ(r.timesOf(Timer1), expectedTimer1);
   EXPECT_EQ(r.timesOf(Timer5), std::vector<Millis>{11'031});
   EXPECT_EQ(r.timesOf(Hit33).front(), 10'032);

@@ -17,9 +17,7 @@ struct Tick {
   friend bool operator==(const Tick&, const Tick&) = default;
 };
 
-inline void PrintTo(const Tick& t, std::ostream* os) {
-  *os << timerName(t.id) << "@" << t.time;
-}
+inline void PrintTo(const Tick& t, std::ostream* os) { *os << timerName(t.id) << "@" << t.time; }
 
 // A sink that records every tick at the scheduler's now() and runs the action scripted for
 // the timer, so a test can play the part of any handler.
