@@ -102,7 +102,8 @@ TEST(Render, EachFaceMapsToAnInstalledJapaneseFace) {
   };
   const Case cases[] = {
       {{Face::ProportionalGothic, 1125, false, false}, "IPAPGothic", QFont::Normal},
-      {{Face::ProportionalGothic, 1425, true, false}, "IPAPGothic", QFont::Bold},
+      // IPAPGothic has no bold: bold captions take Noto's real bold.
+      {{Face::ProportionalGothic, 1425, true, false}, "Noto Sans CJK JP", QFont::Bold},
       {{Face::PopStyle, 6975, false, false}, "RocknRoll One", QFont::Normal},
       {{Face::HeavyGothic, 3600, true, true}, "M PLUS 1", QFont::Black},
   };
