@@ -17,21 +17,18 @@ UniformDrawer& programDraws(std::unique_ptr<ClockReseededSource>& source,
 }  // namespace
 
 MachineHost::MachineHost() : game_(programDraws(source_, ownDraws_)), clock_(Clock::Real) {
+  startClock();
+}
+
+MachineHost::MachineHost(Drawer& draws, Clock clock) : game_(draws), clock_(clock) { startClock(); }
+
+void MachineHost::startClock() {
   monotonic_.start();
+  if (clock_ != Clock::Real) return;
   wakeUp_ = new QTimer(this);
   wakeUp_->setSingleShot(true);
   wakeUp_->setTimerType(Qt::PreciseTimer);
   connect(wakeUp_, &QTimer::timeout, this, &MachineHost::onWakeUp);
-}
-
-MachineHost::MachineHost(Drawer& draws, Clock clock) : game_(draws), clock_(clock) {
-  monotonic_.start();
-  if (clock_ == Clock::Real) {
-    wakeUp_ = new QTimer(this);
-    wakeUp_->setSingleShot(true);
-    wakeUp_->setTimerType(Qt::PreciseTimer);
-    connect(wakeUp_, &QTimer::timeout, this, &MachineHost::onWakeUp);
-  }
 }
 
 MachineHost::~MachineHost() = default;

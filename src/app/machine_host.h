@@ -58,6 +58,7 @@ class MachineHost final : public QObject {
 
  private:
   void onWakeUp();
+  void startClock();
   void arm();
   Millis elapsed() const { return monotonic_.elapsed(); }
 
