@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,11 @@ const std::vector<Chain> kChains{
 struct ChainCase {
   const Chain* chain;
   int steps;  // the slow step that first shows what the poller waits for: 6 (at once) to 19
+
+  // Named, so that the test framework does not print the padding bytes of the struct.
+  friend void PrintTo(const ChainCase& c, std::ostream* os) {
+    *os << c.chain->name << " after " << c.steps << " slow steps";
+  }
 };
 
 // A reach on "環" (index 9, a kakuhen symbol, so Resolve draws nothing) decided at time 0:
