@@ -18,6 +18,13 @@ cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUINDARO_WERROR=ON
 cmake --build build-test --parallel "$jobs"
 ctest --test-dir build-test --output-on-failure --parallel "$jobs"
 
+echo "== HP clicked during play, in a program built with a home-page address"
+home_page=https://quindaro.example/home
+cmake -S . -B build-hp -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUINDARO_WERROR=ON \
+  "-DQUINDARO_HOME_PAGE=$home_page" -DQUINDARO_BUILD_TESTS=OFF -DQUINDARO_BUILD_BENCH=OFF
+cmake --build build-hp --parallel "$jobs" --target quindaro
+/usr/bin/python3 tests/e2e/test_hp.py build-hp/src/app/quindaro "$home_page"
+
 echo "== core under sanitizers"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQUINDARO_WERROR=ON \
   -DQUINDARO_SANITIZE=ON -DQUINDARO_BUILD_APP=OFF -DQUINDARO_BUILD_BENCH=OFF

@@ -282,3 +282,468 @@ def run(test):
         print(f"FAILED: {failure}", file=sys.stderr)
         sys.exit(1)
     print("PASSED")
+
+
+# -- stress helpers: cheap polling, play pace, processes, parallel desktops ------------------
+
+# The strip in spin order: a spinning reel steps through it one symbol per tick.
+SPIN_ORDER = "１２３４５６７８９環境が大切"
+
+BOARD_CAPTIONS = (
+    "エコポイント", "総回転数", "現在はまり数", "確変当たり", "(再抽選)", "通常当たり",
+    "ノーマルＲ当たり", "ノーマルＲはずれ", "スーパーＲ当たり", "スーパーＲはずれ",
+    "群スーパーＲ当たり", "群スーパーＲはずれ",
+)
+
+# Seconds from one game start to the next. The first game starts 1.5 s after Start; a game
+# without a reach takes 5.5 s (3.9 s in kakuhen mode). The longest game: the reach 3 s after
+# its start, a neighbour-stop hit that waits the full 13 slow steps (5 + 6.5 + 2 s), then the
+# re-lottery and its celebration, 11.6 s to the next game.
+FIRST_GAME = 1.5
+PLAIN_GAME = 5.5
+KAKUHEN_GAME = 3.9
+LONGEST_GAME = 3.0 + 13.5 + 11.6
+# A reach is certain once the right reel has stopped (3 s into a normal game, 1.7 s into a
+# kakuhen one) with the left reel's symbol: every presentation then lasts 5 s or more. Reels
+# that spin in step show equal symbols too, so both must also have stood still: the same
+# symbol at least REACH_STILL apart (a reel at pace takes 0.42 s for a turn).
+REACH_SETTLED = 3.3
+REACH_STILL = 0.15
+
+
+class Watch:
+    """The board's value labels and the three reels, found once and then read by name.
+
+    Every label keeps one accessible object for the whole run, so after one walk of the tree
+    a poll is a handful of name reads: cheap enough to poll often on several desktops at once.
+    The reels are the three labels that show one strip symbol; the board's value label is the
+    one right of its caption in the same row, as board_value() finds it.
+    """
+
+    def __init__(self, timeout=30, app_name="quindaro"):
+        self._values = {}
+        self._reels = ()
+        wait_for("the board and the reels in the accessible tree",
+                 lambda: self._find(app_name), timeout, 0.2)
+
+    def _find(self, app_name):
+        import pyatspi
+        found = []
+        desktop = pyatspi.Registry.getDesktop(0)
+        for index in range(desktop.childCount):
+            app = desktop.getChildAtIndex(index)
+            if app is None or app.name != app_name:
+                continue
+            stack = [app]
+            while stack:
+                node = stack.pop()
+                if node is None:
+                    continue
+                if node.getRoleName() == "label":
+                    e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                    found.append((node, node.name, e.x, e.y, e.width, e.height))
+                stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
+        values = {}
+        for caption in BOARD_CAPTIONS:
+            row = next((f for f in found if f[1] == caption), None)
+            if row is None:
+                return False
+            _, _, x, y, width, height = row
+            beside = [f for f in found if f is not row and f[2] >= x + width - 2
+                      and abs(f[3] - y) <= 2 and abs(f[5] - height) <= 2]
+            if len(beside) != 1:
+                return False
+            values[caption] = beside[0][0]
+        reels = sorted((f for f in found if len(f[1]) == 1 and f[1] in SPIN_ORDER),
+                       key=lambda f: f[2])
+        if len(reels) != 3:
+            return False
+        self._values = values
+        self._reels = tuple(f[0] for f in reels)
+        return True
+
+    def value(self, caption):
+        return self._values[caption].name
+
+    def number(self, caption):
+        began = time.monotonic()
+        value = self.value(caption)
+        try:
+            return int(value)
+        except ValueError:
+            # An unanswered call reads as an empty name once the bus gives up on it.
+            raise Failure(f"the board's {caption} read {value!r} after "
+                          f"{time.monotonic() - began:.1f} s: the window did not answer") from None
+
+    def reels(self):
+        return tuple(reel.name for reel in self._reels)
+
+
+def spin_steps(before, after):
+    """How many strip steps a spinning reel took from caption before to caption after."""
+    return (SPIN_ORDER.index(after) - SPIN_ORDER.index(before)) % len(SPIN_ORDER)
+
+
+def spin_rate(samples, max_gap=0.3):
+    """Steps per second of a spinning reel from (time, caption) samples.
+
+    A reel makes a full turn in 14 ticks (0.42 s at 30 ms), so only samples closer than
+    max_gap are counted; returns (steps per second, seconds counted). A tick every 30 ms is
+    about 33 steps a second.
+    """
+    steps = 0
+    span = 0.0
+    for (t0, c0), (t1, c1) in zip(samples, samples[1:]):
+        if 0 < t1 - t0 <= max_gap:
+            steps += spin_steps(c0, c1)
+            span += t1 - t0
+    return (steps / span if span else 0.0), span
+
+
+class Play:
+    """A log of play read through a Watch: when each game started, and which had a reach.
+
+    A game start is known to lie between the poll before the one that first saw its count and
+    that poll; intervals are checked with that uncertainty in the test's favour only where
+    the program could still be right, so a slow poll never fails a test by itself.
+    """
+
+    def __init__(self, watch):
+        self.watch = watch
+        self.starts = {}       # games count -> (earliest, latest) monotonic time of its start
+        self.reaches = set()   # games in which a reach was seen
+        self.games = None
+        self.worst_poll = 0.0  # the slowest poll, seconds: how long the tree took to answer
+        self.polls = 0
+        self._last = None      # end of the previous poll
+        self.samples = []      # (time, reels) of every poll
+        self._history = []     # (time, games, reels) of every poll
+
+    def poll(self):
+        began = time.monotonic()
+        before = self.watch.number("総回転数")
+        reels = self.watch.reels()
+        after = self.watch.number("総回転数")
+        now = time.monotonic()
+        self.worst_poll = max(self.worst_poll, now - began)
+        self.polls += 1
+        earliest = self._last if self._last is not None else float("-inf")
+        self._last = now
+        if self.games is not None:
+            check(after >= self.games, f"the games count fell from {self.games} to {after}")
+        if after != self.games:
+            if self.games is None:
+                # Watching began mid-game: its start is only known to be no later than now.
+                self.starts[after] = (float("-inf"), now)
+            else:
+                for games in range(self.games + 1, after + 1):
+                    self.starts[games] = (earliest, now)
+            self.games = after
+        if before == after:
+            self.samples.append((began, reels))
+            self._history.append((began, after, reels))
+            start = self.starts.get(after)
+            if (after > 0 and reels[0] == reels[2] and start is not None
+                    and began - start[1] >= REACH_SETTLED and self._stood_still(began, after)):
+                self.reaches.add(after)
+        return after
+
+    def _stood_still(self, now, games):
+        """Left and right showed their present symbols REACH_STILL or more ago, this game."""
+        present = self._history[-1][2]
+        for began, seen_games, reels in reversed(self._history):
+            if seen_games != games or reels[0] != present[0] or reels[2] != present[2]:
+                return False
+            if now - began >= REACH_STILL:
+                return True
+        return False
+
+    def paused(self, seconds):
+        """The program stood still for seconds (stopped by a signal): the present game's
+        stages all come that much later, so its start counts as that much later too."""
+        if self.games in self.starts:
+            earliest, latest = self.starts[self.games]
+            self.starts[self.games] = (earliest + seconds, latest + seconds)
+
+    def run_for(self, seconds, interval=0.1):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            self.poll()
+            time.sleep(interval)
+
+    def run_until(self, games, timeout, interval=0.1):
+        deadline = time.monotonic() + timeout
+        while self.poll() < games:
+            check(time.monotonic() < deadline,
+                  f"only {self.games} games after {timeout} s, waiting for {games}")
+            time.sleep(interval)
+
+    def bound(self, games, margin=2.5, reach_margin=4.0):
+        """The longest the game may take to the next start: with a reach or without."""
+        if games in self.reaches:
+            return LONGEST_GAME + reach_margin
+        return PLAIN_GAME + margin
+
+    def intervals(self):
+        """(games, shortest, longest) start-to-start for every game whose next start is known."""
+        out = []
+        for games in sorted(self.starts):
+            if games >= 1 and games + 1 in self.starts:
+                e0, l0 = self.starts[games]
+                e1, l1 = self.starts[games + 1]
+                out.append((games, e1 - l0, l1 - e0))
+        return out
+
+    def check_pace(self, exclude=(), low_margin=0.5, margin=2.5, reach_margin=4.0):
+        """Every game lasted at least a kakuhen game and at most what it may take."""
+        for games, shortest, longest in self.intervals():
+            if games in exclude:
+                continue
+            check(longest >= KAKUHEN_GAME - low_margin,
+                  f"game {games} lasted only {longest:.2f} s (a burst of games?)")
+            bound = self.bound(games, margin, reach_margin)
+            kind = "with a reach" if games in self.reaches else "without a reach"
+            check(shortest <= bound, f"game {games} ({kind}) took {shortest:.2f} s, more than "
+                                     f"{bound:.1f} s")
+
+    def check_first_game(self, clicked, margin=2.0):
+        check(1 in self.starts, "the first game was not seen")
+        earliest, _ = self.starts[1]
+        check(earliest - clicked <= FIRST_GAME + margin,
+              f"the first game started {earliest - clicked:.2f} s after Start")
+
+
+# -- processes -------------------------------------------------------------------------------
+
+def child_pids(pid):
+    """The program's child processes, from every thread's children list."""
+    pids = set()
+    try:
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except FileNotFoundError:
+        return pids
+    for task in tasks:
+        try:
+            with open(f"/proc/{pid}/task/{task}/children") as f:
+                pids.update(int(p) for p in f.read().split())
+        except (FileNotFoundError, ProcessLookupError):
+            continue
+    return pids
+
+
+def descendant_pids(pid):
+    found = set()
+    stack = [pid]
+    while stack:
+        for child in child_pids(stack.pop()):
+            if child not in found:
+                found.add(child)
+                stack.append(child)
+    return found
+
+
+def process_stat(pid):
+    """(state letter, parent pid, start time in clock ticks), or None once the pid is gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            text = f.read()
+    except (FileNotFoundError, ProcessLookupError):
+        return None
+    fields = text[text.rindex(")") + 2:].split()
+    return fields[0], int(fields[1]), int(fields[19])
+
+
+def resident_kib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise Failure(f"no VmRSS for {pid}")
+
+
+def start_with(desktop, program, path=None, drop=(), stderr=None):
+    """Starts the program as Desktop.start does, with PATH replaced and variables dropped."""
+    env = dict(desktop.env)
+    env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+    env["QT_QPA_PLATFORM"] = "xcb"
+    if desktop.scale:
+        env["QT_SCALE_FACTOR"] = str(desktop.scale)
+    if path is not None:
+        env["PATH"] = path
+    for name in drop:
+        env.pop(name, None)
+    desktop.program = subprocess.Popen([program], env=env, stderr=stderr)
+    return desktop.program
+
+
+def wait_ended(process, clicked, timeout=5.0):
+    """Waits for process to end; returns (exit status, seconds from clicked to seen ended)."""
+    deadline = clicked + timeout
+    while process.poll() is None:
+        if time.monotonic() >= deadline:
+            raise Failure(f"the program did not end within {timeout} s")
+        time.sleep(0.002)
+    return process.returncode, time.monotonic() - clicked
+
+
+# -- the window from outside -----------------------------------------------------------------
+
+def button_centre(desktop, name, timeout=30):
+    """Where to click a button, in the screen's pixels.
+
+    AT-SPI reports Qt's positions in device-independent pixels, while xdotool clicks in the
+    screen's: under QT_SCALE_FACTOR the two differ by that factor.
+    """
+    node = wait_for(f"the {name} button",
+                    lambda: find(accessible_nodes(), "push button", name), timeout, 0.2)
+    _, _, x, y, width, height = node
+    scale = float(desktop.scale or 1)
+    return (x + width / 2) * scale, (y + height / 2) * scale
+
+
+def xdotool(desktop, *args):
+    subprocess.check_call(["xdotool", *[str(a) for a in args]], env=desktop.env)
+
+
+def wait_size(desktop, window, width, height, timeout=10):
+    def sized():
+        g = desktop.geometry(window)
+        return g if (g["WIDTH"], g["HEIGHT"]) == (width, height) else None
+    return wait_for(f"the window to be {width}x{height}", sized, timeout, 0.05)
+
+
+def window_protocols(desktop, window):
+    return subprocess.check_output(["xprop", "-id", str(window), "WM_PROTOCOLS"],
+                                   env=desktop.env, text=True)
+
+
+def send_delete_window(desktop, window):
+    """What a window manager's close box does: a WM_DELETE_WINDOW client message.
+
+    Without a window manager there is no close box, and xdotool's windowclose destroys the
+    window instead of asking its client, so the message is sent here through Xlib.
+    """
+    import ctypes
+
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.c_void_p]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                    ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                    ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("client", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    display = x11.XOpenDisplay(desktop.display.encode())
+    check(display, f"cannot open display {desktop.display}")
+    try:
+        event = Event()
+        event.client.type = 33  # ClientMessage
+        event.client.window = int(window)
+        event.client.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.client.format = 32
+        event.client.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        event.client.data[1] = 0  # CurrentTime
+        check(x11.XSendEvent(display, int(window), 0, 0, ctypes.byref(event)),
+              "XSendEvent failed")
+        x11.XSync(display, 0)
+    finally:
+        x11.XCloseDisplay(display)
+
+
+def unique_colours(shot, left, top, width, height):
+    """The set of (r, g, b) colours in a rectangle of a screenshot."""
+    output = subprocess.check_output(
+        ["convert", shot.path, "-crop", f"{int(width)}x{int(height)}+{int(left)}+{int(top)}",
+         "+repage", "-unique-colors", "-depth", "8", "txt:-"], text=True)
+    colours = set()
+    for match in re.finditer(r"#([0-9A-Fa-f]{6})", output):
+        value = int(match.group(1), 16)
+        colours.add(((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF))
+    return colours
+
+
+# -- several desktops at once ----------------------------------------------------------------
+#
+# pyatspi talks to the accessibility bus it found when it was imported, so each desktop runs in
+# a worker process of its own: the test script again, with --worker and its arguments. A
+# worker prints one line "RESULT <json>" at its end; the parent collects them.
+
+RESULT_PREFIX = "RESULT "
+
+
+def worker_main(work, args):
+    """Runs work(args) -> dict in a worker and prints its result; a Failure is a result too."""
+    def terminate(signum, frame):
+        raise SystemExit(f"worker ended by signal {signum}")
+    signal.signal(signal.SIGTERM, terminate)
+    try:
+        result = work(args)
+        result.setdefault("ok", True)
+    except Failure as failure:
+        result = {"ok": False, "error": str(failure)}
+    except Exception as error:  # an unexpected error is reported as a failed run, with its kind
+        result = {"ok": False, "error": f"{type(error).__name__}: {error}"}
+    import json
+    print(RESULT_PREFIX + json.dumps(result, ensure_ascii=False), flush=True)
+
+
+def run_workers(jobs, limits):
+    """Runs jobs in worker processes, at most limits[group] of a group at a time.
+
+    jobs: dicts with name, argv (the worker's command line), group and timeout (seconds).
+    Returns {name: result dict}; a worker that overran its time is ended by its id.
+    """
+    import json
+    results = {}
+    waiting = list(jobs)
+    running = []
+    with tempfile.TemporaryDirectory(prefix="quindaro-workers-") as folder:
+        while waiting or running:
+            for job in list(waiting):
+                busy = sum(1 for r in running if r["job"]["group"] == job["group"])
+                if busy < limits[job["group"]]:
+                    waiting.remove(job)
+                    out = open(os.path.join(folder, f"{len(results) + len(running)}-{os.getpid()}"
+                                            f"-{time.monotonic_ns()}.out"), "w+")
+                    process = subprocess.Popen(job["argv"], stdout=out)
+                    running.append({"job": job, "process": process, "out": out,
+                                    "began": time.monotonic(), "termed": None})
+            for run in list(running):
+                process = run["process"]
+                now = time.monotonic()
+                if process.poll() is None:
+                    if run["termed"] is None and now - run["began"] > run["job"]["timeout"]:
+                        process.terminate()
+                        run["termed"] = now
+                    elif run["termed"] is not None and now - run["termed"] > 15:
+                        process.kill()
+                        process.wait()
+                    continue
+                run["out"].seek(0)
+                result = None
+                for line in run["out"]:
+                    if line.startswith(RESULT_PREFIX):
+                        result = json.loads(line[len(RESULT_PREFIX):])
+                run["out"].close()
+                if result is None:
+                    result = {"ok": False, "error": f"worker ended with {process.returncode} "
+                                                    f"and no result"}
+                if run["termed"] is not None:
+                    result = {"ok": False, "error": f"worker overran {run['job']['timeout']} s",
+                              "late": result}
+                result["seconds"] = round(time.monotonic() - run["began"], 1)
+                results[run["job"]["name"]] = result
+                running.remove(run)
+            time.sleep(0.05)
+    return results

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Stress checks of the real program under Xvfb, too long for CI. The CI stress tests (End
+# at any moment, the window pushed around, a 10 s freeze) and the HP test run ROUNDS times
+# over to shake out flakiness, then End and the close box are tried during jackpot
+# celebrations too: jackpots come about once per 6 minutes of play, so that part runs six
+# desktops side by side for up to 25 minutes.
+#   bash scripts/stress.sh [ROUNDS]      (ROUNDS defaults to 3)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+rounds="${1:-3}"
+if ! [[ "$rounds" =~ ^[0-9]{1,3}$ ]]; then
+  echo "usage: scripts/stress.sh [ROUNDS]  (a number of rounds, 0 to 999)" >&2
+  exit 2
+fi
+
+bash scripts/setup.sh --test
+
+jobs="$(nproc)"
+home_page=https://quindaro.example/home
+python=/usr/bin/python3
+
+echo "== build"
+cmake -S . -B build-stress -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUINDARO_WERROR=ON \
+  -DQUINDARO_BUILD_BENCH=OFF
+cmake --build build-stress --parallel "$jobs" --target quindaro
+cmake -S . -B build-stress-hp -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUINDARO_WERROR=ON \
+  "-DQUINDARO_HOME_PAGE=$home_page" -DQUINDARO_BUILD_TESTS=OFF -DQUINDARO_BUILD_BENCH=OFF
+cmake --build build-stress-hp --parallel "$jobs" --target quindaro
+program=build-stress/src/app/quindaro
+
+passed=0
+failed=0
+run() {
+  local began=$SECONDS
+  if "$@"; then
+    passed=$((passed + 1))
+    echo "-- passed in $((SECONDS - began)) s: ${*:2}"
+  else
+    failed=$((failed + 1))
+    echo "-- FAILED in $((SECONDS - began)) s: ${*:2}"
+  fi
+}
+
+for ((round = 1; round <= rounds; round++)); do
+  echo "== round $round of $rounds"
+  for test_name in end_anytime window_abuse stall; do
+    run "$python" "tests/e2e/test_$test_name.py" "$program"
+  done
+  run "$python" tests/e2e/test_hp.py build-stress-hp/src/app/quindaro "$home_page"
+done
+
+echo "== End and the close box during jackpot celebrations (up to 25 minutes)"
+run "$python" tests/e2e/test_end_anytime.py "$program" --jackpots
+
+echo "$passed passed, $failed failed"
+((failed == 0))
