@@ -35,10 +35,10 @@ run() {
   local began=$SECONDS
   if "$@"; then
     passed=$((passed + 1))
-    echo "-- passed in $((SECONDS - began)) s: ${*:2}"
+    echo ">> passed in $((SECONDS - began)) s: ${*:2}"
   else
     failed=$((failed + 1))
-    echo "-- FAILED in $((SECONDS - began)) s: ${*:2}"
+    echo ">> FAILED in $((SECONDS - began)) s: ${*:2}"
   fi
 }
 

@@ -220,12 +220,12 @@ def close(a, b, tolerance):
 
 # -- reading the window as a screen reader does ----------------------------------------------
 
-def accessible_nodes(app_name="quindaro"):
-    """Every accessible object of the program: (role name, name, x, y, width, height)."""
+def walk(app_name="quindaro"):
+    """Every accessible object of the program, depth first. An object that goes stale while
+    the walk passes it is skipped with what lies below it; the caller polls again."""
     import pyatspi  # imported late: it connects to the buses named in the environment
 
     desktop = pyatspi.Registry.getDesktop(0)
-    nodes = []
     for index in range(desktop.childCount):
         app = desktop.getChildAtIndex(index)
         if app is None or app.name != app_name:
@@ -235,18 +235,30 @@ def accessible_nodes(app_name="quindaro"):
             node = stack.pop()
             if node is None:
                 continue
+            yield node
             try:
-                role = node.getRoleName()
-                name = node.name
-                try:
-                    extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-                    box = (extents.x, extents.y, extents.width, extents.height)
-                except NotImplementedError:
-                    box = (0, 0, 0, 0)
-                nodes.append((role, name) + box)
                 stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
             except Exception:
-                continue  # went stale while walking; the caller polls again
+                continue
+
+
+def accessible_nodes(app_name="quindaro"):
+    """Every accessible object of the program: (role name, name, x, y, width, height)."""
+    import pyatspi
+
+    nodes = []
+    for node in walk(app_name):
+        try:
+            role = node.getRoleName()
+            name = node.name
+            try:
+                extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                box = (extents.x, extents.y, extents.width, extents.height)
+            except NotImplementedError:
+                box = (0, 0, 0, 0)
+            nodes.append((role, name) + box)
+        except Exception:
+            continue  # went stale while walking; the caller polls again
     return nodes
 
 
@@ -329,20 +341,10 @@ class Watch:
     def _find(self, app_name):
         import pyatspi
         found = []
-        desktop = pyatspi.Registry.getDesktop(0)
-        for index in range(desktop.childCount):
-            app = desktop.getChildAtIndex(index)
-            if app is None or app.name != app_name:
-                continue
-            stack = [app]
-            while stack:
-                node = stack.pop()
-                if node is None:
-                    continue
-                if node.getRoleName() == "label":
-                    e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-                    found.append((node, node.name, e.x, e.y, e.width, e.height))
-                stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
+        for node in walk(app_name):
+            if node.getRoleName() == "label":
+                e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                found.append((node, node.name, e.x, e.y, e.width, e.height))
         values = {}
         for caption in BOARD_CAPTIONS:
             row = next((f for f in found if f[1] == caption), None)

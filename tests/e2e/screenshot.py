@@ -25,11 +25,7 @@ def main():
         window = desktop.window()
         geometry = desktop.geometry(window)
         if args.play is not None:
-            start = harness.wait_for(
-                "the Start button",
-                lambda: harness.find(harness.accessible_nodes(), "push button", "Start"), 30, 0.2)
-            _, _, x, y, width, height = start
-            desktop.click(x + width / 2, y + height / 2)
+            desktop.click(*harness.button_centre(desktop, "Start"))
             time.sleep(args.play)  # a picture of play at a chosen moment, not a wait for it
         else:
             harness.wait_for("the window's labels",
