@@ -1,5 +1,7 @@
 #include "game/lottery.h"
 
+#include <array>
+
 #include "reels/reels.h"
 
 namespace quindaro {
@@ -19,29 +21,23 @@ void MaybeEcoNotice(Machine& m) {
 // A neighbour stop's offset from the left symbol.
 void DrawNeighbourOffset(Machine& m) { m.form.setInd(4, m.Draw(2) == 0 ? "-1" : "1"); }
 
+// The lamp draws that light the premium lamp, and the delay after which it lights.
+struct LampDraw {
+  int draw;
+  int delay;  // ms
+};
+constexpr std::array<LampDraw, 4> kLampDraws{{{1, 100}, {5, 1000}, {9, 3000}, {13, 5000}}};
+
 }  // namespace
 
 void OnHit(Machine& m) {
-  // The lamp is drawn before the kind, independently of it.
-  switch (m.Draw(15)) {
-    case 1:
-      m.timers.setInterval(TimerId::Pre1, 100);
-      m.enable(TimerId::Pre1);
-      break;
-    case 5:
-      m.timers.setInterval(TimerId::Pre1, 1000);
-      m.enable(TimerId::Pre1);
-      break;
-    case 9:
-      m.timers.setInterval(TimerId::Pre1, 3000);
-      m.enable(TimerId::Pre1);
-      break;
-    case 13:
-      m.timers.setInterval(TimerId::Pre1, 5000);
-      m.enable(TimerId::Pre1);
-      break;
-    default:
-      break;
+  // The lamp is drawn before the kind, independently of it: 4 draws in 15 light it, each
+  // after its own delay.
+  const int lamp = m.Draw(15);
+  for (const LampDraw& entry : kLampDraws) {
+    if (entry.draw != lamp) continue;
+    m.timers.setInterval(TimerId::Pre1, entry.delay);
+    m.enable(TimerId::Pre1);
   }
 
   const int c = m.Draw(20);
