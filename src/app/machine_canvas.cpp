@@ -20,8 +20,7 @@ MachineCanvas::MachineCanvas(const Form& form, QWidget* parent)
   setAccessibleName(QStringLiteral("QUINDARO machine"));
   // The designed client area until the window says otherwise: which labels lie inside the
   // canvas decides which are read out, from the first query on.
-  resize(layout::kClientWidth / layout::kTwipsPerPixel,
-         layout::kClientHeight / layout::kTwipsPerPixel);
+  resize(clientSize());
   for (ControlId id = 0; id < ids::kLabelCount; ++id) {
     captions_[id] = QString::fromStdString(form_.label(id).caption);
   }

@@ -93,8 +93,7 @@ MachineWindow::MachineWindow(MachineHost& host, const QString& homePage, QWidget
   connect(button(ButtonId::Command1), &QPushButton::clicked, this, &MachineWindow::openHomePage);
   connect(&host_, &MachineHost::advanced, this, &MachineWindow::applyChanges);
 
-  const QSize client(static_cast<int>(layout::kClientWidth / kTwipsPerPixel),
-                     static_cast<int>(layout::kClientHeight / kTwipsPerPixel));
+  const QSize client = clientSize();
   resize(client);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     setGeometry(

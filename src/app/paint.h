@@ -4,16 +4,24 @@
 #include <QPalette>
 #include <QRect>
 #include <QRectF>
+#include <QSize>
 
 #include "common/colour.h"
 #include "machine/controls.h"
+#include "machine/layout.h"
 
 namespace quindaro {
 
 // The window is laid out in twips; Qt's logical pixels are 96 to the inch, 15 twips each.
 // Qt scales logical pixels to the screen (QT_SCALE_FACTOR, high-DPI screens), so working in
 // logical pixels keeps every rectangle where the layout puts it on any screen.
-inline constexpr double kTwipsPerPixel = 15.0;
+inline constexpr double kTwipsPerPixel = layout::kTwipsPerPixel;
+
+// The client area the window is designed for, in logical pixels.
+inline QSize clientSize() {
+  return {layout::kClientWidth / layout::kTwipsPerPixel,
+          layout::kClientHeight / layout::kTwipsPerPixel};
+}
 
 // The rectangle in logical pixels, fractions kept: where things are drawn.
 QRectF toPixels(const Rect& twips);
