@@ -8,7 +8,6 @@
 
 #include "app/accessibility.h"
 #include "app/paint.h"
-#include "machine/layout.h"
 
 namespace quindaro {
 
