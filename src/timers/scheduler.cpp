@@ -89,11 +89,8 @@ Millis Scheduler::nextDeadline() const {
 
 void Scheduler::deliver(std::size_t i, Millis clock, TickSink& sink) {
   Slot& slot = slots_[i];
-  const Millis late = clock - slot.deadline;
-  // On time, or late only by jitter: keep the logical time. Late by a whole period or more
-  // (a stopped process, a busy machine): resync to the clock.
-  const bool resync = late >= std::max<Millis>(slot.interval, kJitterTolerance);
-  now_ = resync ? clock : slot.deadline;
+  tickDeadline_ = slot.deadline;
+  now_ = std::max({now_, slot.deadline, clock - kJitterTolerance});
 
   const std::uint32_t generation = slot.generation;
   // The tick is consumed now: a handler that re-enables its own timer after stopping it arms

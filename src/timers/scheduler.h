@@ -25,11 +25,25 @@ class TickSink {
 //
 // Ticks are delivered one at a time in deadline order; equal deadlines go pollers first, then
 // in the order the timers were armed.
-// While a tick runs, now() is that tick's scheduled deadline, so a stage enabled from a
-// handler counts its interval from where the chain should be and delivery latency never
-// accumulates along a chain. A tick found late by at least its interval (and by more than the
-// jitter any busy desktop shows) runs at the real time instead and re-arms from there: after a
-// stall each timer delivers one late tick, never a burst.
+//
+// Logical time. While a tick runs, now() is its logical time, and a stage enabled from a
+// handler counts its interval from there. The logical time of a tick is its deadline, held
+// back by two bounds:
+//   now = max(the logical time before it, its deadline, the real clock - kJitterTolerance)
+// so that
+// - jitter below the tolerance never accumulates along a chain: a tick late by up to 50 ms
+//   keeps its deadline, the next stage is due where the chain puts it, and a game on the real
+//   clock keeps the virtual clock's timeline to the millisecond;
+// - logical time never lags the real clock by more than the tolerance, so however late a
+//   tick is (a stopped process, a busy machine, a laptop waking), the pause from it to the
+//   next stage it enables is never shorter than that stage's interval minus the tolerance:
+//   a hiccup delays what follows and never squeezes it;
+// - logical time never runs backwards, so two chains made late by one hiccup keep their order.
+// On the virtual clock every tick runs at its deadline, so none of this shows there.
+//
+// No burst: after a stall each timer delivers one late tick, never the missed ones; a
+// repeating timer whose next period would already be due goes on one interval after the
+// real clock.
 //
 // Pollers (1 ms timers whose handler returns at once while its condition is false) only read
 // what other handlers write. A poller that is still enabled after its tick is parked: it costs
@@ -54,8 +68,11 @@ class Scheduler {
   bool enabled(TimerId id) const { return slots_[index(id)].enabled; }
   int interval(TimerId id) const { return slots_[index(id)].interval; }
 
-  // The logical time: the running tick's deadline, otherwise the clock's last reading.
+  // The logical time: the running tick's (see above), otherwise the clock's last reading.
   Millis now() const { return now_; }
+  // While a tick runs: the deadline it was due at. now() is later only for a tick found later
+  // than the jitter tolerance; the difference is how far the timeline gave way.
+  Millis tickDeadline() const { return tickDeadline_; }
 
   // The earliest deadline of a timer that will tick without anything else happening first,
   // or kNever. Parked pollers wait for another tick, so they have none.
@@ -70,7 +87,7 @@ class Scheduler {
   // How many ticks have been delivered since construction (benchmarks and tests).
   std::uint64_t ticksDelivered() const { return ticks_; }
 
-  // Lateness a tick may show without losing its logical time: desktop scheduling jitter.
+  // How far logical time may trail the real clock: desktop scheduling jitter.
   static constexpr Millis kJitterTolerance = 50;
 
  private:
@@ -97,6 +114,7 @@ class Scheduler {
   std::vector<std::uint8_t> armed_;   // slots with a deadline; a handful at any time
   std::vector<std::uint8_t> parked_;  // idle pollers
   Millis now_ = 0;
+  Millis tickDeadline_ = 0;
   std::uint64_t nextOrder_ = 0;
   std::uint64_t ticks_ = 0;
 };

@@ -306,7 +306,7 @@ TEST(SchedulerInterval, ClampedIntervalsTimeTheTicks) {
 // is read `jitter` ms after every deadline. Each stage must run at the sum of the pauses
 // before it, so lateness never adds up along the chain.
 TEST(SchedulerRealClock, ChainKeepsExactLogicalTimesUnderJitter) {
-  for (const Millis jitter : {0, 1, 7, 23, 49}) {
+  for (const Millis jitter : {0, 1, 7, 23, 49, 50}) {
     SCOPED_TRACE(jitter);
     Scheduler s;
     TickRecorder r(s);
@@ -359,10 +359,11 @@ TEST(SchedulerRealClock, ChainKeepsExactLogicalTimesUnderJitter) {
   }
 }
 
-// A stall of many periods (the process stopped, the machine swapped): each timer delivers
-// one late tick and resyncs to the real time, and a repeating timer goes on at its period
-// from there.
-TEST(SchedulerRealClock, StallDeliversOneLateTickPerTimerAndResyncs) {
+// A stall of many periods (the process stopped, the machine swapped): each timer delivers one
+// late tick, at a logical time that trails the clock by the jitter tolerance; a repeating
+// timer goes on at its period from the real time, and pollers look again 1 ms later, as they
+// would after any tick.
+TEST(SchedulerRealClock, StallDeliversOneLateTickPerTimer) {
   Scheduler s;
   TickRecorder r(s);
   r.on(Timer4, stage(Timer4, [](Scheduler& x) { x.enable(Timer5); }));
@@ -376,17 +377,70 @@ TEST(SchedulerRealClock, StallDeliversOneLateTickPerTimerAndResyncs) {
   r.ticks.clear();
 
   s.advanceTo(10'031, r);
-  EXPECT_EQ(r.ticks, (std::vector<Tick>{{10'031, Out23}, {10'031, Timer1}, {10'031, Timer4}}));
-  EXPECT_EQ(s.nextDeadline(), 10'032);  // the pollers, 1 ms after the other ticks
+  EXPECT_EQ(r.ticks,
+            (std::vector<Tick>{
+                {9'981, Out23}, {9'981, Timer1}, {9'981, Timer4}, {9'982, Hit33}, {9'982, Out23}}));
+  EXPECT_EQ(s.now(), 10'031);
   r.ticks.clear();
 
   for (Millis t = 10'032; t <= 11'031; ++t) s.advanceTo(t, r);
   std::vector<Millis> expectedTimer1;
   for (Millis t = 10'061; t <= 11'031; t += 30) expectedTimer1.push_back(t);
   EXPECT_EQ(r.timesOf(Timer1), expectedTimer1);
-  EXPECT_EQ(r.timesOf(Timer5), std::vector<Millis>{11'031});
-  EXPECT_EQ(r.timesOf(Hit33).front(), 10'032);
-  EXPECT_EQ(r.timesOf(Out23).front(), 10'032);
+  // The stage after the late one: its whole interval less the tolerance, from the real time.
+  EXPECT_EQ(r.timesOf(Timer5), std::vector<Millis>{10'981});
+  EXPECT_EQ(r.timesOf(Hit33).front(), 10'062);
+}
+
+// A 2 s stage (Timer4, enabling the 1 s stage Timer5) is found late by `late` ms, together
+// with an independent 10 ms stage (Hit1, enabling the 1 s stage Hit11) due 5 ms before it.
+// Within the tolerance both keep their timelines; beyond it logical time trails the clock by
+// the tolerance, so the next stages still get their pause (never less than the interval
+// minus the tolerance) and the two chains keep their order.
+TEST(SchedulerRealClock, LateTicksKeepTheTimelineOrGiveTheNextStageItsPause) {
+  struct Case {
+    Millis late;
+    Millis timer5;  // when the stage after the 2 s stage runs
+    Millis hit11;   // when the stage after the 10 ms stage runs
+  };
+  const Case cases[] = {
+      {0, 3000, 2995},    {1, 3000, 2995},          {49, 3000, 2999},   {50, 3000, 3000},
+      {51, 3001, 3001},   {1900, 4850, 4850},       {1999, 4949, 4949}, {2000, 4950, 4950},
+      {2001, 4951, 4951}, {10'000, 12'950, 12'950},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.late);
+    Scheduler s;
+    TickRecorder r(s);
+    s.setInterval(Hit1, 10);
+    s.setInterval(Hit11, 1000);
+    r.on(Timer4, stage(Timer4, [](Scheduler& x) { x.enable(Timer5); }));
+    r.on(Hit1, stage(Hit1, [](Scheduler& x) { x.enable(Hit11); }));
+    r.on(Timer5, stage(Timer5));
+    r.on(Hit11, stage(Hit11));
+    s.enable(Timer4);
+    s.advanceTo(1985, r);
+    s.enable(Hit1);
+
+    const Millis woke = 2000 + c.late;  // one reading of the clock after the hiccup
+    s.advanceTo(woke, r);
+    for (Millis t = woke + 1; t <= 15'000; ++t) s.advanceTo(t, r);
+
+    EXPECT_EQ(r.timesOf(Timer5), std::vector<Millis>{c.timer5});
+    EXPECT_EQ(r.timesOf(Hit11), std::vector<Millis>{c.hit11});
+    // The pause from the late tick's real time: whole but for the tolerance, never less.
+    EXPECT_GE(c.timer5 - woke, 1000 - Scheduler::kJitterTolerance);
+    EXPECT_GE(c.hit11 - std::max<Millis>(woke, 1995), 1000 - Scheduler::kJitterTolerance);
+    // The chains run in their order, and logical time never steps back.
+    std::vector<TimerId> order;
+    for (std::size_t i = 0; i < r.ticks.size(); ++i) {
+      order.push_back(r.ticks[i].id);
+      if (i > 0) {
+        EXPECT_LE(r.ticks[i - 1].time, r.ticks[i].time) << "tick " << i;
+      }
+    }
+    EXPECT_EQ(order, (std::vector<TimerId>{Hit1, Timer4, Hit11, Timer5}));
+  }
 }
 
 // Late by more than its period but within the jitter tolerance: still one tick, not two,

@@ -8,6 +8,10 @@
 
 #include "timers/scheduler.h"
 
+namespace quindaro {
+inline void PrintTo(TimerId id, std::ostream* os) { *os << timerName(id); }
+}  // namespace quindaro
+
 namespace quindaro::testing {
 
 // One delivered tick: the logical time the handler saw and the timer.
