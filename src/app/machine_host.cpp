@@ -1,14 +1,11 @@
 #include "app/machine_host.h"
 
-#include <algorithm>
-#include <limits>
-
 namespace quindaro {
 
 namespace {
 
-UniformDrawer& programDraws(std::unique_ptr<ClockReseededSource>& source,
-                            std::unique_ptr<UniformDrawer>& draws) {
+Drawer& programDraws(std::unique_ptr<ClockReseededSource>& source,
+                     std::unique_ptr<UniformDrawer>& draws) {
   source = std::make_unique<ClockReseededSource>();
   draws = std::make_unique<UniformDrawer>(*source);
   return *draws;
@@ -16,28 +13,27 @@ UniformDrawer& programDraws(std::unique_ptr<ClockReseededSource>& source,
 
 }  // namespace
 
-MachineHost::MachineHost() : game_(programDraws(source_, ownDraws_)), clock_(Clock::Real) {
-  startClock();
+MachineHost::MachineHost() : MachineHost(std::make_unique<SystemClock>(), nullptr, nullptr) {}
+
+MachineHost::MachineHost(Drawer& draws, HostClock* clock) : MachineHost(nullptr, &draws, clock) {}
+
+MachineHost::MachineHost(std::unique_ptr<HostClock> ownClock, Drawer* draws, HostClock* clock)
+    : ownClock_(std::move(ownClock)),
+      game_(draws != nullptr ? *draws : programDraws(source_, ownDraws_)),
+      clock_(ownClock_ ? ownClock_.get() : clock) {
+  if (clock_ != nullptr) connect(clock_, &HostClock::wake, this, &MachineHost::onWakeUp);
 }
 
-MachineHost::MachineHost(Drawer& draws, Clock clock) : game_(draws), clock_(clock) { startClock(); }
-
-void MachineHost::startClock() {
-  monotonic_.start();
-  if (clock_ != Clock::Real) return;
-  wakeUp_ = new QTimer(this);
-  wakeUp_->setSingleShot(true);
-  wakeUp_->setTimerType(Qt::PreciseTimer);
-  connect(wakeUp_, &QTimer::timeout, this, &MachineHost::onWakeUp);
+MachineHost::~MachineHost() {
+  if (clock_ != nullptr) clock_->cancelWakeUp();
 }
-
-MachineHost::~MachineHost() = default;
 
 void MachineHost::clickStart() {
   if (halted_) return;
   // The click happens now: bring the clock here first, so the first game is timed from the
   // click and not from when the host was made.
-  if (clock_ == Clock::Real) game_.advanceTo(elapsed());
+  Machine& m = game_.machine();
+  if (clock_ != nullptr) m.timers.advanceTo(clock_->now(), *this);
   game_.clickStart();
   emit advanced();
   arm();
@@ -46,32 +42,36 @@ void MachineHost::clickStart() {
 void MachineHost::runFor(Millis span) { runUntil(game_.machine().timers.now() + span); }
 
 void MachineHost::runUntil(Millis t) {
-  if (halted_ || clock_ != Clock::Virtual) return;
-  game_.runUntil(t);
+  if (halted_ || clock_ != nullptr) return;
+  game_.machine().timers.runUntil(t, *this);
   emit advanced();
 }
 
 void MachineHost::halt() {
   halted_ = true;
-  if (wakeUp_ != nullptr) wakeUp_->stop();
+  if (clock_ != nullptr) clock_->cancelWakeUp();
+}
+
+void MachineHost::onTick(TimerId id) {
+  if (observer_) observer_(id);
+  Dispatch(game_.machine(), id);
 }
 
 void MachineHost::onWakeUp() {
   if (halted_) return;
-  game_.advanceTo(elapsed());
+  game_.machine().timers.advanceTo(clock_->now(), *this);
   emit advanced();
   arm();
 }
 
 void MachineHost::arm() {
-  if (halted_ || wakeUp_ == nullptr) return;
+  if (halted_ || clock_ == nullptr) return;
   const Millis next = game_.machine().timers.nextDeadline();
   if (next == Scheduler::kNever) {
-    wakeUp_->stop();
+    clock_->cancelWakeUp();
     return;
   }
-  const Millis wait = std::clamp<Millis>(next - elapsed(), 0, std::numeric_limits<int>::max());
-  wakeUp_->start(static_cast<int>(wait));
+  clock_->wakeAfter(next - clock_->now());
 }
 
 }  // namespace quindaro

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
+#include <functional>
 #include <memory>
 
+#include "app/host_clock.h"
 #include "common/draw.h"
 #include "game/game.h"
 
@@ -12,31 +12,29 @@ namespace quindaro {
 
 // Drives the machine's clock and forwards Start. It owns the Game.
 //
-// On the real clock, one precise single-shot QTimer is armed for the scheduler's next
-// deadline; when it fires the game advances to the monotonic time elapsed since the host was
-// made, then the host announces the batch and re-arms. Nothing wakes while no timer is due,
-// and a late wake-up delivers what is due at once (the scheduler resyncs, never bursts).
+// On the real clock one wake-up is asked of the host clock for the scheduler's next
+// deadline; when it comes the game advances to the clock's reading, then the host announces
+// the batch and asks for the next wake-up. Nothing wakes while no timer is due, and a late
+// wake-up delivers what is due at once (the scheduler keeps the timeline, never bursts).
 //
-// On the virtual clock no QTimer exists: a test calls runFor / runUntil, each a batch.
+// On the virtual clock there is no host clock: a test calls runFor / runUntil, each a batch.
 //
 // After every batch (and after Start) the host emits advanced(); the window then repaints
 // and re-announces what the batch changed.
-class MachineHost final : public QObject {
+class MachineHost final : public QObject, private TickSink {
   Q_OBJECT
 
  public:
-  enum class Clock { Real, Virtual };
-
-  // The program: draws from the clock-reseeded source, on the real clock.
+  // The program: draws from the clock-reseeded source, on the system's clock.
   MachineHost();
-  // Tests: their own draws, on either clock. The draws must outlive the host.
-  MachineHost(Drawer& draws, Clock clock);
+  // The caller's draws, on the caller's clock, or on the virtual clock when there is none.
+  // Both must outlive the host.
+  explicit MachineHost(Drawer& draws, HostClock* clock = nullptr);
   ~MachineHost() override;
 
   Game& game() { return game_; }
   const Game& game() const { return game_; }
   Form& form() { return game_.machine().form; }
-  Clock clock() const { return clock_; }
 
   // The Start button: the game takes the click at the present moment.
   void clickStart();
@@ -49,27 +47,30 @@ class MachineHost final : public QObject {
   void halt();
   bool halted() const { return halted_; }
 
-  // The real clock only: whether the wake-up for the next deadline is armed.
-  bool armed() const { return wakeUp_ != nullptr && wakeUp_->isActive(); }
+  // The real clock only: whether a wake-up for the next deadline is pending.
+  bool armed() const { return clock_ != nullptr && clock_->wakeUpPending(); }
+
+  // Called just before every tick's handler runs, on either clock (benchmarks, tests).
+  void setTickObserver(std::function<void(TimerId)> observer) { observer_ = std::move(observer); }
 
  signals:
   // A batch of ticks (or a click) ran: the form may have changed.
   void advanced();
 
  private:
+  MachineHost(std::unique_ptr<HostClock> ownClock, Drawer* draws, HostClock* clock);
+  void onTick(TimerId id) override;
   void onWakeUp();
-  void startClock();
   void arm();
-  Millis elapsed() const { return monotonic_.elapsed(); }
 
-  // The program's own draws; empty when a test supplies them. Declared before game_, which
-  // holds a reference to them.
+  // The program's own draws and clock; empty when a test supplies them. Declared before
+  // game_, which holds a reference to the draws.
   std::unique_ptr<ClockReseededSource> source_;
   std::unique_ptr<UniformDrawer> ownDraws_;
+  std::unique_ptr<HostClock> ownClock_;
   Game game_;
-  Clock clock_;
-  QElapsedTimer monotonic_;
-  QTimer* wakeUp_ = nullptr;  // a child of the host, real clock only
+  HostClock* clock_ = nullptr;  // null on the virtual clock
+  std::function<void(TimerId)> observer_;
   bool halted_ = false;
 };
 

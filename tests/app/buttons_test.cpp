@@ -88,7 +88,8 @@ TEST(HomePage, HpDuringPlayLeavesEveryTimerAsItWas) {
 }
 
 TEST(Buttons, EndEndsTheProgramWithStatusZeroInTheMiddleOfPlay) {
-  Rig rig(QString(), MachineHost::Clock::Real);
+  SystemClock clock;
+  Rig rig(QString(), &clock);
   rig.window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&rig.window));
   rig.window.button(ButtonId::Start)->click();

@@ -6,9 +6,13 @@
 #include <QRegion>
 #include <QScreen>
 #include <QTest>
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
 
 #include "app/machine_canvas.h"
 #include "board/board.h"
+#include "fake_clock.h"
 #include "rig.h"
 
 namespace quindaro::apptest {
@@ -126,8 +130,120 @@ TEST(Clock, RepaintingOnlyWhatChangedLeavesNoStalePixels) {
                                << stale.width() << "x" << stale.height();
 }
 
+// What the real clock path did: each tick with the host clock's reading when its handler ran,
+// the deadline it was due at and the logical time it ran at.
+struct RealTick {
+  TimerId id;
+  Millis wall;
+  Millis deadline;
+  Millis logical;
+};
+
+class RealClock : public ::testing::Test {
+ protected:
+  RealClock() {
+    rig.host.setTickObserver([this](TimerId id) {
+      const Scheduler& s = rig.host.game().machine().timers;
+      ticks.push_back({id, clock.now(), s.tickDeadline(), s.now()});
+    });
+  }
+
+  // Delivers wake-ups, each `lateBy` ms late, until `id` has ticked `n` times in all.
+  void wakeUntil(TimerId id, std::size_t n, Millis lateBy = 0) {
+    for (int guard = 0; count(id) < n; ++guard) {
+      ASSERT_LT(guard, 100'000) << "no tick of " << timerName(id);
+      ASSERT_TRUE(clock.wakeAt().has_value()) << "the host asked for no wake-up";
+      clock.wakeLate(lateBy);
+    }
+  }
+  std::size_t count(TimerId id) const {
+    return static_cast<std::size_t>(
+        std::count_if(ticks.begin(), ticks.end(), [id](const RealTick& t) { return t.id == id; }));
+  }
+  const RealTick& nth(TimerId id, std::size_t n) const {
+    for (const RealTick& t : ticks) {
+      if (t.id == id && --n == 0) return t;
+    }
+    throw std::out_of_range("no such tick");
+  }
+
+  FakeClock clock;
+  Rig rig{QString(), &clock};
+  std::vector<RealTick> ticks;
+};
+
+TEST_F(RealClock, TheFirstGameIsTimedFromTheClick) {
+  clock.set(5000);
+  EXPECT_FALSE(rig.host.armed()) << "nothing runs before Start";
+  rig.window.button(ButtonId::Start)->click();
+  ASSERT_EQ(clock.wakeAt(), 6500) << "one wake-up, for the first game";
+  wakeUntil(TimerId::Timer8, 1);
+  const RealTick& start = nth(TimerId::Timer8, 1);
+  EXPECT_EQ(start.wall, 6500);
+  EXPECT_EQ(start.logical, 6500);
+  EXPECT_EQ(valueAfter(rig.window, QString::fromUtf8("総回転数")), QStringLiteral("1"));
+  EXPECT_EQ(ticks.size(), 1u) << "nothing ran before the first game";
+  EXPECT_EQ(clock.wakeAt(), 6530) << "the next wake-up is the reels' first step";
+}
+
+// Every wake-up comes 7 ms late: each delivers at once what is due, and the logical times are
+// those of the same seed on the virtual clock, game after game.
+TEST_F(RealClock, LateWakeUpsDeliverAtOnceAndKeepTheTimeline) {
+  clock.set(5000);
+  rig.window.button(ButtonId::Start)->click();
+  wakeUntil(TimerId::Timer8, 6, 7);
+
+  testing::SeededDraws draws(7);  // the rig's seed
+  MachineHost virtualHost(draws);
+  std::vector<std::pair<TimerId, Millis>> expected;
+  virtualHost.setTickObserver([&](TimerId id) {
+    expected.emplace_back(id, virtualHost.game().machine().timers.now() + 5000);
+  });
+  virtualHost.clickStart();
+  std::vector<std::pair<TimerId, Millis>> actual;
+  for (const RealTick& t : ticks) {
+    actual.emplace_back(t.id, t.logical);
+    EXPECT_EQ(t.logical, t.deadline) << timerName(t.id) << " lost its deadline";
+    EXPECT_GE(t.wall, t.deadline);
+    EXPECT_LE(t.wall, t.deadline + 7);
+  }
+  virtualHost.runUntil(ticks.back().logical - 5000);
+  EXPECT_EQ(actual, expected);
+  EXPECT_GE(count(TimerId::Timer8), 6u);
+}
+
+// The program stands still for 1.9 s just before the left reel's stop: the stop comes at once
+// when it wakes, and the right reel's stop still gets (nearly) its whole second after it.
+TEST_F(RealClock, AHiccupBeforeTheLeftStopLeavesTheRightStopItsPause) {
+  clock.set(5000);
+  rig.window.button(ButtonId::Start)->click();
+  wakeUntil(TimerId::Timer8, 1);
+  const Millis gameStart = nth(TimerId::Timer8, 1).wall;
+  const Millis leftStopDue = gameStart + 2000;
+  while (clock.wakeAt() < leftStopDue) clock.wakeLate(0);
+  ASSERT_EQ(clock.wakeAt(), leftStopDue);
+  clock.wakeLate(1900);
+  const RealTick left = nth(TimerId::Timer4, 1);
+  EXPECT_EQ(left.wall, leftStopDue + 1900);
+  EXPECT_EQ(left.logical, left.wall - Scheduler::kJitterTolerance);
+  wakeUntil(TimerId::Timer5, 1);
+  const RealTick right = nth(TimerId::Timer5, 1);
+  EXPECT_EQ(right.wall - left.wall, 1000 - Scheduler::kJitterTolerance);
+  // The spinning reels delivered one late step each in that wake-up, not the 63 they missed;
+  // the left one none, as its stop came first.
+  const auto stepsAtWake = [&](TimerId reel) {
+    return std::count_if(ticks.begin(), ticks.end(),
+                         [&](const RealTick& t) { return t.id == reel && t.wall == left.wall; });
+  };
+  EXPECT_EQ(stepsAtWake(TimerId::Timer1), 0);
+  EXPECT_EQ(stepsAtWake(TimerId::Timer2), 1);
+  EXPECT_EQ(stepsAtWake(TimerId::Timer3), 1);
+}
+
+// The system's clock: the machine plays by itself after Start.
 TEST(Clock, RealClockPlaysByItselfAfterStart) {
-  Rig rig(QString(), MachineHost::Clock::Real);
+  SystemClock clock;
+  Rig rig(QString(), &clock);
   EXPECT_FALSE(rig.host.armed()) << "nothing runs before Start";
   rig.window.button(ButtonId::Start)->click();
   EXPECT_TRUE(rig.host.armed());

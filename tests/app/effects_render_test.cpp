@@ -62,7 +62,7 @@ constexpr int kCurtainRight = 10680 + 5055;
 // One machine window over scripted draws, on the virtual clock.
 struct ScriptedRig {
   testing::ScriptedDraws draws;
-  MachineHost host{draws, MachineHost::Clock::Virtual};
+  MachineHost host{draws};
   MachineWindow window{host, QString()};
 
   Machine& machine() { return host.game().machine(); }

@@ -15,10 +15,11 @@
 
 namespace quindaro::apptest {
 
-// One machine window over a host with seeded draws, on the virtual clock unless asked.
+// One machine window over a host with seeded draws, on the virtual clock unless a host clock
+// is given (which must outlive the rig).
 struct Rig {
-  explicit Rig(const QString& homePage = QString(),
-               MachineHost::Clock clock = MachineHost::Clock::Virtual, std::uint64_t seed = 7)
+  explicit Rig(const QString& homePage = QString(), HostClock* clock = nullptr,
+               std::uint64_t seed = 7)
       : draws(seed), host(draws, clock), window(host, homePage) {}
 
   testing::SeededDraws draws;

@@ -140,7 +140,7 @@ struct Options {
 // Writes the frames; returns how many, or -1 when the replay did not follow the search.
 int record(const Play& play, const Options& o, QTextStream& err) {
   SeededDrawer draws(play.seed);
-  MachineHost host(draws, MachineHost::Clock::Virtual);
+  MachineHost host(draws);
   MachineWindow window(host, QString());
   window.button(ButtonId::Start)->click();  // at 0 ms, as in the search
 
