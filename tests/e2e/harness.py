@@ -508,11 +508,16 @@ class Play:
             check(shortest <= bound, f"game {games} ({kind}) took {shortest:.2f} s, more than "
                                      f"{bound:.1f} s")
 
-    def check_first_game(self, clicked, margin=2.0):
+    def check_first_game(self, clicked, pressed, margin=2.0):
+        """The first game started FIRST_GAME after the click: within `margin` of `clicked`
+        (when the click had been made), and never sooner after `pressed` (when the test began
+        to make it): the game is timed from the click."""
         check(1 in self.starts, "the first game was not seen")
-        earliest, _ = self.starts[1]
+        earliest, latest = self.starts[1]
         check(earliest - clicked <= FIRST_GAME + margin,
               f"the first game started {earliest - clicked:.2f} s after Start")
+        check(latest - pressed >= FIRST_GAME,
+              f"the first game was seen {latest - pressed:.2f} s after Start, before its time")
 
 
 # -- processes -------------------------------------------------------------------------------

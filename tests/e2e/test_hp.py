@@ -130,6 +130,7 @@ def reap_adopted():
 
 def check_play(desktop, start, hp):
     """Start, then the HP burst while the first game spins; returns what was seen."""
+    pressed = time.monotonic()
     desktop.click(*start)
     clicked = time.monotonic()
     watch = harness.Watch()
@@ -164,7 +165,7 @@ def check_play(desktop, start, hp):
     check(10 <= rate <= 45, f"the centre reel made {rate:.1f} steps a second during the HP "
                             f"clicks, not about 33")
     check(play.worst_poll <= 2.0, f"the window took {play.worst_poll:.2f} s to answer")
-    play.check_first_game(clicked)
+    play.check_first_game(clicked, pressed)
     play.run_until(3, 3 * (harness.LONGEST_GAME + 4), interval=0.1)
     play.check_pace()
     return {"first spin steps/s": round(rate, 1), "slowest answer s": round(play.worst_poll, 3),

@@ -40,7 +40,10 @@ def test(program):
                        harness.board_value(nodes, "エコポイント"))
             return nodes if figures == ("1", "1", "-11") else None
         harness.wait_for("the board to show games 1, run 1, eco points -11", first_game, 2.0)
-        check(time.monotonic() - clicked <= 2.0, "the first game took longer than 2 s")
+        seen = time.monotonic() - clicked
+        check(seen <= 2.0, f"the first game took {seen:.2f} s, longer than 2 s")
+        # Timed from the click, which came after `clicked`: never sooner than 1.5 s.
+        check(seen >= harness.FIRST_GAME - 0.05, f"the first game came {seen:.2f} s after Start")
 
         # The reels spin for 2 s before the left one stops: their captions change meanwhile.
         seen = set()

@@ -26,11 +26,13 @@ def test(program):
     with harness.Desktop() as desktop:
         desktop.start(program)
         desktop.window()
-        desktop.click(*harness.button_centre(desktop, "Start"))
+        start = harness.button_centre(desktop, "Start")
+        pressed = time.monotonic()
+        desktop.click(*start)
         clicked = time.monotonic()
         play = harness.Play(harness.Watch())
         play.run_until(1, 10, interval=0.03)
-        play.check_first_game(clicked)
+        play.check_first_game(clicked, pressed)
         earliest, latest = play.starts[1]
         # Halfway through the first spin: the left reel stops 2 s after the game starts.
         while time.monotonic() < latest + 1.0:

@@ -79,7 +79,9 @@ def test(program):
     with harness.Desktop() as desktop:
         desktop.start(program)
         window = desktop.window()
-        desktop.click(*harness.button_centre(desktop, "Start"))
+        start = harness.button_centre(desktop, "Start")
+        pressed = time.monotonic()
+        desktop.click(*start)
         clicked = time.monotonic()
         play = harness.Play(harness.Watch())
 
@@ -125,7 +127,7 @@ def test(program):
 
         games = play.poll()
         play.run_until(max(games + 2, 5), 2 * (harness.LONGEST_GAME + 4) + 60)
-        play.check_first_game(clicked)
+        play.check_first_game(clicked, pressed)
         play.check_pace()
         check(play.worst_poll <= 2.0, f"the window took {play.worst_poll:.2f} s to answer")
         print(f"games {play.games} in {time.monotonic() - clicked:.1f} s, reaches in games "

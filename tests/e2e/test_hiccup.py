@@ -1,0 +1,99 @@
+"""The program frozen for 1.9 s just before the left reel's stop (SIGSTOP, then SIGCONT): when
+it wakes, the left reel stops at once, and the right reel still pauses about a whole second
+before its own stop. A hiccup delays what follows; it must never squeeze it.
+
+Read as a screen reader reads the reels. The program's timeline gives the right reel 0.95 s
+after a wake-up this late (its second less the 50 ms the clock may trail by); the reading may
+add a poll's worth to the left stop's time, so the check asks for 0.85 s.
+"""
+
+import os
+import signal
+import time
+
+import harness
+from harness import check
+
+FREEZE = 1.9
+LEFT_STOP = 2.0   # seconds from a normal game's start to the left stop
+FREEZE_AT = 1.4   # seconds into the game the freeze begins: before the stop, whatever the polls
+RIGHT_PAUSE = 0.85
+
+
+def freeze(desktop, seconds):
+    """Stops the program for `seconds`; returns the moment it was let go."""
+    pid = desktop.program.pid
+    os.kill(pid, signal.SIGSTOP)
+    try:
+        harness.wait_for("the program to stop",
+                         lambda: (harness.process_stat(pid) or ("",))[0] == "T", 5, 0.005)
+        time.sleep(seconds)
+    finally:
+        os.kill(pid, signal.SIGCONT)
+    return time.monotonic()
+
+
+def still_from(samples, reel):
+    """The time of the first sample from which the reel's caption never changed again."""
+    final = samples[-1][1][reel]
+    since = samples[-1][0]
+    for t, reels in reversed(samples):
+        if reels[reel] != final:
+            break
+        since = t
+    return since
+
+
+def test(program):
+    with harness.Desktop() as desktop:
+        desktop.start(program)
+        desktop.window()
+        start = harness.button_centre(desktop, "Start")
+        pressed = time.monotonic()
+        desktop.click(*start)
+        clicked = time.monotonic()
+        play = harness.Play(harness.Watch())
+        # A normal game (the first ones are, until a jackpot: each costs 11 eco points) whose
+        # start was seen early enough to freeze before its left stop.
+        for games in range(1, 6):
+            play.run_until(games, harness.LONGEST_GAME + 10, interval=0.02)
+            earliest, latest = play.starts[games]
+            normal = play.watch.number("エコポイント") == -11 * games
+            if games == 1:
+                play.check_first_game(clicked, pressed)
+            while normal and time.monotonic() < latest + FREEZE_AT:
+                time.sleep(0.005)
+            if normal and time.monotonic() < earliest + LEFT_STOP - 0.2 and play.games == games:
+                break
+        else:
+            raise harness.Failure("no game let the freeze come before its left stop")
+
+        continued = freeze(desktop, FREEZE)
+        samples = []
+        while time.monotonic() < continued + 2.2:
+            began = time.monotonic()
+            reels = play.watch.reels()
+            if play.watch.number("総回転数") == games:
+                samples.append((began, reels))
+            time.sleep(0.01)
+        check(len(samples) >= 20, f"only {len(samples)} readings after the freeze")
+
+        lefts = {r[0] for _, r in samples}
+        check(len(lefts) == 1, f"the left reel did not stop at once: {sorted(lefts)}")
+        rights = [r[2] for _, r in samples]
+        changes = sum(1 for a, b in zip(rights, rights[1:]) if a != b)
+        check(changes >= 5, f"the right reel stopped with the left one ({changes} steps seen)")
+        right_stop = still_from(samples, 2)
+        pause = right_stop - continued
+        check(pause >= RIGHT_PAUSE, f"the right reel stopped {pause:.3f} s after the left one")
+        check(pause <= 1.6, f"the right reel stopped only {pause:.3f} s after the left one")
+        print(f"game {games}: left stop at the wake-up, right stop {pause:.3f} s later, "
+              f"{len(samples)} readings, {changes} right-reel steps seen")
+
+        desktop.click(*harness.button_centre(desktop, "End"))
+        status, _ = harness.wait_ended(desktop.program, time.monotonic(), 5)
+        check(status == 0, f"exit status {status}")
+
+
+if __name__ == "__main__":
+    harness.run(test)
