@@ -1,8 +1,10 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <cstdint>
+#include <memory>
 
 #include "timers/scheduler.h"
 
@@ -17,9 +19,9 @@ class HostClock : public QObject {
  public:
   // Milliseconds on a monotonic clock: never steps back, whatever the wall clock does.
   virtual Millis now() const = 0;
-  // One wake-up `delay` ms from now (0: as soon as the event loop runs), replacing any
-  // earlier request.
-  virtual void wakeAfter(Millis delay) = 0;
+  // One wake-up when the clock reads `t` (as soon as the event loop runs if it already
+  // does), replacing any earlier request.
+  virtual void wakeAt(Millis t) = 0;
   virtual void cancelWakeUp() = 0;
   virtual bool wakeUpPending() const = 0;
 
@@ -28,24 +30,32 @@ class HostClock : public QObject {
   void wake();
 };
 
-// The system's monotonic clock, counted from the clock's creation, and one precise
-// single-shot QTimer for the wake-up.
+// The system's monotonic clock, counted from the clock's creation. The wake-up is a timer on
+// that same clock set for the absolute moment, so it comes within microseconds of the
+// deadline rather than up to a millisecond after it (as a timer armed with a whole number of
+// milliseconds from an arbitrary moment would).
 class SystemClock final : public HostClock {
   Q_OBJECT
 
  public:
   SystemClock();
+  ~SystemClock() override;
 
-  Millis now() const override { return elapsed_.elapsed(); }
+  Millis now() const override { return nanoseconds() / 1'000'000; }
   // The same clock in nanoseconds (benchmarks measure lateness below a millisecond).
-  qint64 nanoseconds() const { return elapsed_.nsecsElapsed(); }
-  void wakeAfter(Millis delay) override;
-  void cancelWakeUp() override { timer_.stop(); }
-  bool wakeUpPending() const override { return timer_.isActive(); }
+  std::int64_t nanoseconds() const;
+  void wakeAt(Millis t) override;
+  void cancelWakeUp() override;
+  bool wakeUpPending() const override { return pending_; }
 
  private:
-  QElapsedTimer elapsed_;
-  QTimer timer_;
+  void expired();
+
+  std::int64_t origin_ = 0;  // the monotonic clock's reading at creation, ns
+  int timerFd_ = -1;         // an absolute-time timer on the monotonic clock
+  std::unique_ptr<QSocketNotifier> notifier_;
+  QTimer fallback_;  // where no such timer can be made: whole milliseconds, rounded up
+  bool pending_ = false;
 };
 
 }  // namespace quindaro

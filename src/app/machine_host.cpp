@@ -71,7 +71,7 @@ void MachineHost::arm() {
     clock_->cancelWakeUp();
     return;
   }
-  clock_->wakeAfter(next - clock_->now());
+  clock_->wakeAt(next);
 }
 
 }  // namespace quindaro

@@ -84,6 +84,11 @@ class Scheduler {
   // Virtual clock: the same, with the clock stepping to each deadline, so no tick is late.
   void runUntil(Millis t, TickSink& sink);
 
+  // Changes whenever the timer's next tick is scheduled anew: enabling, an interval change
+  // while it runs, each new period, a parked poller woken. Compared before and after a
+  // handler, it tells which timers that handler (re)started (benchmarks measure pauses so).
+  std::uint64_t armStamp(TimerId id) const { return slots_[index(id)].order; }
+
   // How many ticks have been delivered since construction (benchmarks and tests).
   std::uint64_t ticksDelivered() const { return ticks_; }
 
@@ -115,7 +120,7 @@ class Scheduler {
   std::vector<std::uint8_t> parked_;  // idle pollers
   Millis now_ = 0;
   Millis tickDeadline_ = 0;
-  std::uint64_t nextOrder_ = 0;
+  std::uint64_t nextOrder_ = 1;  // 0 is no arming yet
   std::uint64_t ticks_ = 0;
 };
 

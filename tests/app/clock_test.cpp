@@ -152,7 +152,7 @@ class RealClock : public ::testing::Test {
   void wakeUntil(TimerId id, std::size_t n, Millis lateBy = 0) {
     for (int guard = 0; count(id) < n; ++guard) {
       ASSERT_LT(guard, 100'000) << "no tick of " << timerName(id);
-      ASSERT_TRUE(clock.wakeAt().has_value()) << "the host asked for no wake-up";
+      ASSERT_TRUE(clock.wakeTime().has_value()) << "the host asked for no wake-up";
       clock.wakeLate(lateBy);
     }
   }
@@ -176,14 +176,14 @@ TEST_F(RealClock, TheFirstGameIsTimedFromTheClick) {
   clock.set(5000);
   EXPECT_FALSE(rig.host.armed()) << "nothing runs before Start";
   rig.window.button(ButtonId::Start)->click();
-  ASSERT_EQ(clock.wakeAt(), 6500) << "one wake-up, for the first game";
+  ASSERT_EQ(clock.wakeTime(), 6500) << "one wake-up, for the first game";
   wakeUntil(TimerId::Timer8, 1);
   const RealTick& start = nth(TimerId::Timer8, 1);
   EXPECT_EQ(start.wall, 6500);
   EXPECT_EQ(start.logical, 6500);
   EXPECT_EQ(valueAfter(rig.window, QString::fromUtf8("総回転数")), QStringLiteral("1"));
   EXPECT_EQ(ticks.size(), 1u) << "nothing ran before the first game";
-  EXPECT_EQ(clock.wakeAt(), 6530) << "the next wake-up is the reels' first step";
+  EXPECT_EQ(clock.wakeTime(), 6530) << "the next wake-up is the reels' first step";
 }
 
 // Every wake-up comes 7 ms late: each delivers at once what is due, and the logical times are
@@ -220,8 +220,8 @@ TEST_F(RealClock, AHiccupBeforeTheLeftStopLeavesTheRightStopItsPause) {
   wakeUntil(TimerId::Timer8, 1);
   const Millis gameStart = nth(TimerId::Timer8, 1).wall;
   const Millis leftStopDue = gameStart + 2000;
-  while (clock.wakeAt() < leftStopDue) clock.wakeLate(0);
-  ASSERT_EQ(clock.wakeAt(), leftStopDue);
+  while (clock.wakeTime() < leftStopDue) clock.wakeLate(0);
+  ASSERT_EQ(clock.wakeTime(), leftStopDue);
   clock.wakeLate(1900);
   const RealTick left = nth(TimerId::Timer4, 1);
   EXPECT_EQ(left.wall, leftStopDue + 1900);
@@ -238,6 +238,28 @@ TEST_F(RealClock, AHiccupBeforeTheLeftStopLeavesTheRightStopItsPause) {
   EXPECT_EQ(stepsAtWake(TimerId::Timer1), 0);
   EXPECT_EQ(stepsAtWake(TimerId::Timer2), 1);
   EXPECT_EQ(stepsAtWake(TimerId::Timer3), 1);
+}
+
+// The system's clock wakes at the moment asked for, never before it, and not once cancelled.
+TEST(SystemClock, WakesAtTheMomentAskedForNeverBefore) {
+  SystemClock clock;
+  std::vector<std::int64_t> woke;
+  QObject::connect(&clock, &HostClock::wake, [&] { woke.push_back(clock.nanoseconds()); });
+  const Millis at = clock.now() + 20;
+  clock.wakeAt(at);
+  EXPECT_TRUE(clock.wakeUpPending());
+  ASSERT_TRUE(waitFor([&] { return !woke.empty(); }, 10000));
+  EXPECT_GE(woke.front(), at * 1'000'000);
+  EXPECT_FALSE(clock.wakeUpPending());
+
+  clock.wakeAt(clock.now() - 5);  // already past: at once
+  ASSERT_TRUE(waitFor([&] { return woke.size() == 2; }, 10000));
+
+  clock.wakeAt(clock.now() + 10);
+  clock.cancelWakeUp();
+  EXPECT_FALSE(clock.wakeUpPending());
+  QTest::qWait(100);
+  EXPECT_EQ(woke.size(), 2u);
 }
 
 // The system's clock: the machine plays by itself after Start.

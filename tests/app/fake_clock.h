@@ -12,12 +12,12 @@ namespace quindaro::apptest {
 class FakeClock final : public HostClock {
  public:
   Millis now() const override { return now_; }
-  void wakeAfter(Millis delay) override { wakeAt_ = now_ + std::max<Millis>(delay, 0); }
+  void wakeAt(Millis t) override { wakeAt_ = std::max(t, now_); }
   void cancelWakeUp() override { wakeAt_.reset(); }
   bool wakeUpPending() const override { return wakeAt_.has_value(); }
 
   // When the host asked to be woken, if it did.
-  std::optional<Millis> wakeAt() const { return wakeAt_; }
+  std::optional<Millis> wakeTime() const { return wakeAt_; }
   void set(Millis t) { now_ = std::max(now_, t); }
   // Delivers the pending wake-up `lateBy` ms after the moment asked for.
   void wakeLate(Millis lateBy) {
