@@ -44,7 +44,10 @@ if(TARGET quindaro-sim)
 endif()
 
 # Debian's changelog dates are RFC 5322; the release date is kept as ISO 8601 beside the
-# version.
+# version, as AppStream wants it.
+if(NOT QUINDARO_RELEASE_DATE MATCHES "^[0-9][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9]$")
+  message(FATAL_ERROR "QUINDARO_RELEASE_DATE must read YYYY-MM-DD (got \"${QUINDARO_RELEASE_DATE}\")")
+endif()
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C date -u -R -d "${QUINDARO_RELEASE_DATE}"
   OUTPUT_VARIABLE QUINDARO_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE
