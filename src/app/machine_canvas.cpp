@@ -15,7 +15,8 @@ namespace quindaro {
 namespace {
 
 // The picture at each scale it is made in, finest last. All are rendered from one view, so
-// each shows the same Earth over the same logical rectangle.
+// each shows the same Earth over the same logical rectangle; at 1.5 to the nearest device
+// pixel, its 1067 columns for the 1066.5 that 711 logical pixels make.
 struct PictureAsset {
   qreal scale;
   const char* path;
