@@ -20,6 +20,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "fonts-ipafont-gothic, fonts-noto-cjk, fonts-rocknroll, fonts-mplus")
+# X11's platform plugin comes with Qt's GUI library; on a Wayland desktop this one lets the
+# window run natively and be matched to its entry by the desktop id. Without it Qt runs
+# through XWayland, where the entry's StartupWMClass does the matching.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 if(NOT QUINDARO_HOME_PAGE STREQUAL "")
   set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${QUINDARO_HOME_PAGE}")
 endif()
