@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that are missing, and only those: the build's, and with
-# --test also the tests'. Safe to run any number of times.
+# Installs the Debian packages that are missing, and only those: the build's, with --package
+# also the Debian package's, and with --test the tests' and the package's. Safe to run any
+# number of times.
 set -euo pipefail
 
 packages=(
@@ -12,7 +13,13 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(
     libgtest-dev libgmock-dev libbenchmark-dev clang-format
     xvfb xauth xdotool x11-utils dbus-x11 at-spi2-core python3-pyatspi imagemagick
+    lintian appstream desktop-file-utils
   )
+fi
+# The Debian package (scripts/package.sh, and the tests' check of it): CPack finds the
+# shared libraries' packages with dpkg-shlibdeps, and the programs among the files with file.
+if [[ "${1:-}" == "--package" || "${1:-}" == "--test" ]]; then
+  packages+=(dpkg-dev file)
 fi
 
 missing=()

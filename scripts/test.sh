@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up what is missing, checks the formatting, builds everything with warnings as errors
-# and runs every test: the core and the window, the program end to end under Xvfb, and the
-# core again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# and runs every test: the core and the window, the program end to end under Xvfb, the Debian
+# package, and the core again under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,6 +24,9 @@ cmake -S . -B build-hp -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUINDARO_WERROR=ON \
   "-DQUINDARO_HOME_PAGE=$home_page" -DQUINDARO_BUILD_TESTS=OFF -DQUINDARO_BUILD_BENCH=OFF
 cmake --build build-hp --parallel "$jobs" --target quindaro
 /usr/bin/python3 tests/e2e/test_hp.py build-hp/src/app/quindaro "$home_page"
+
+echo "== the Debian package: built, validated, linted, installed, played and purged"
+QUINDARO_BUILD_JOBS="$jobs" bash scripts/check-package.sh
 
 echo "== core under sanitizers"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQUINDARO_WERROR=ON \

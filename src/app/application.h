@@ -2,8 +2,9 @@
 
 namespace quindaro {
 
-// What the program sets up once its QApplication exists: the Fusion style, so the desktop's
-// theme cannot change how the machine looks, and the canvas's accessible objects.
+// What the program sets up once its QApplication exists: its version and desktop id, the
+// Fusion style, so the desktop's theme cannot change how the machine looks, and the canvas's
+// accessible objects.
 void prepareApplication();
 
 }  // namespace quindaro

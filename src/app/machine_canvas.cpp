@@ -5,14 +5,42 @@
 #include <QRegion>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "app/accessibility.h"
 #include "app/paint.h"
 
 namespace quindaro {
 
-MachineCanvas::MachineCanvas(const Form& form, QWidget* parent)
-    : QWidget(parent), form_(form), picture_(QStringLiteral(":/assets/earth.png")) {
+namespace {
+
+// The picture at each scale it is made in, finest last. All are rendered from one view, so
+// each shows the same Earth over the same logical rectangle; at 1.5 to the nearest device
+// pixel, its 1067 columns for the 1066.5 that 711 logical pixels make.
+struct PictureAsset {
+  qreal scale;
+  const char* path;
+};
+constexpr PictureAsset kPictures[] = {
+    {1.0, ":/assets/earth.png"},
+    {1.5, ":/assets/earth@1.5x.png"},
+    {2.0, ":/assets/earth@2x.png"},
+};
+
+// The coarsest picture with at least the device's pixels, or the finest there is: never one
+// blown up while a finer one exists.
+const PictureAsset& pictureFor(qreal devicePixelRatio) {
+  for (const PictureAsset& asset : kPictures) {
+    if (asset.scale >= devicePixelRatio || qFuzzyCompare(asset.scale, devicePixelRatio)) {
+      return asset;
+    }
+  }
+  return kPictures[std::size(kPictures) - 1];
+}
+
+}  // namespace
+
+MachineCanvas::MachineCanvas(const Form& form, QWidget* parent) : QWidget(parent), form_(form) {
   // Every pixel is painted here, the picture and the window's back colour beside it.
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::NoFocus);
@@ -95,7 +123,7 @@ void MachineCanvas::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QRect dirty = event->rect();
   painter.fillRect(dirty, QColor::fromRgb(kWindowBack));
-  painter.drawPixmap(0, 0, picture_);
+  paintPicture(painter);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
   for (const ControlId id : Form::stackingOrder()) {
@@ -106,6 +134,30 @@ void MachineCanvas::paintEvent(QPaintEvent* event) {
       paintLabel(painter, id);
     }
   }
+}
+
+void MachineCanvas::paintPicture(QPainter& painter) {
+  // Device pixels per logical pixel as this painter paints: the screen's ratio, or another one
+  // when the window is rendered into an image of its own ratio. The painter's device is the
+  // widget either way, so its ratio would not tell; the painter only ever scales.
+  const qreal dpr = painter.deviceTransform().m11();
+  const PictureAsset& asset = pictureFor(dpr);
+  if (picture_.isNull() || !qFuzzyCompare(picture_.devicePixelRatio(), asset.scale)) {
+    picture_ = QPixmap(QString::fromLatin1(asset.path));
+    picture_.setDevicePixelRatio(asset.scale);
+  }
+  if (qFuzzyCompare(asset.scale, dpr)) {
+    // Pixel for pixel: the picture's own pixels reach the screen untouched.
+    painter.drawPixmap(0, 0, picture_);
+    return;
+  }
+  // Between two scales, or past the finest: resampled into the same logical rectangle.
+  const QSizeF logical(layout::kPictureWidthPixels, layout::kPictureHeightPixels);
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawPixmap(QRectF(QPointF(0, 0), logical), picture_,
+                     QRectF(QPointF(0, 0), logical * asset.scale));
+  painter.restore();
 }
 
 void MachineCanvas::paintLabel(QPainter& painter, ControlId id) {

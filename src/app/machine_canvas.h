@@ -22,7 +22,8 @@ class AccessibleLabels;
 //
 // Everything is drawn in logical pixels (twips / 15); Qt maps them to the screen, so the
 // picture stays where the layout puts it under any scale factor while text is rendered at
-// the screen's resolution.
+// the screen's resolution. The picture comes in several resolutions of one view; each paint
+// takes the one that suits the device it paints on, always over the same logical rectangle.
 class MachineCanvas final : public QWidget {
   Q_OBJECT
 
@@ -56,8 +57,10 @@ class MachineCanvas final : public QWidget {
   QPointF textOrigin(const Label& label, const QString& text, const FontBook::Entry& font) const;
   void paintLabel(QPainter& painter, ControlId id);
   void paintCircle(QPainter& painter, const Circle& circle) const;
+  void paintPicture(QPainter& painter);
 
   const Form& form_;
+  // The picture last drawn, at the scale it was made for (its device pixel ratio).
   QPixmap picture_;
   FontBook fonts_;
   std::array<QString, ids::kLabelCount> captions_;

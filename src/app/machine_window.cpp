@@ -31,9 +31,11 @@ QUrl webAddress(const QString& text) {
   return url;
 }
 
+// 16, 32 and 48 pixels, and for scale 2 also 32 and 48 logical pixels in 64 and 96: Qt and
+// the window manager take the size that suits the screen instead of blowing one up.
 QIcon machineIcon() {
   QIcon icon;
-  for (int size : {16, 32, 48}) {
+  for (int size : {16, 32, 48, 64, 96}) {
     icon.addFile(QStringLiteral(":/assets/icon-%1.png").arg(size), QSize(size, size));
   }
   return icon;
