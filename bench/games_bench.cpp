@@ -35,8 +35,7 @@ int main(int argc, char** argv) {
     seed = *parsed;
   }
 
-  SeededSource source(seed);
-  UniformDrawer draws(source);
+  SeededDrawer draws(seed);
   Game game(draws);
   game.clickStart();
 

@@ -53,8 +53,7 @@ bool playUntil(TickTiming& timing, int games, const std::function<void()>& stop)
 
 std::optional<TickTiming::Summary> runHost(const Options& o) {
   SystemClock clock;
-  SeededSource source(o.seed);
-  UniformDrawer draws(source);
+  SeededDrawer draws(o.seed);
   MachineHost host(draws, &clock);
   MachineWindow window(host, QString());
   window.show();
@@ -73,8 +72,7 @@ std::optional<TickTiming::Summary> runHost(const Options& o) {
 
 std::optional<TickTiming::Summary> runNaive(const Options& o) {
   SystemClock clock;
-  SeededSource source(o.seed);
-  UniformDrawer draws(source);
+  SeededDrawer draws(o.seed);
   MachineHost holder(draws);  // holds the game; its virtual clock never runs
   MachineWindow window(holder, QString());
   window.show();

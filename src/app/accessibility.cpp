@@ -6,6 +6,7 @@
 #include "app/machine_canvas.h"
 #include "app/machine_window.h"
 #include "app/paint.h"
+#include "machine/layout.h"
 
 namespace quindaro {
 
@@ -28,9 +29,9 @@ constexpr auto kReadingOrder = [] {
   for (int r = 0; r < ids::kWakuCount; ++r) add(Waku(r));
   for (int i = 0; i < ids::kEcoCount; ++i) add(Eco(i));
   for (int i = 0; i < ids::kGunCount; ++i) add(Gun(i));
-  for (int row :
-       {20, 21, 0, 10, 7, 11, 8, 12, 22, 23, 9, 13, 1, 14, 2, 15, 3, 16, 4, 17, 5, 18, 6, 19}) {
-    add(Date1(row));
+  for (const layout::BoardRow& row : layout::kBoardRows) {
+    add(Date1(row.captionLabel));
+    add(Date1(row.valueLabel));
   }
   for (int i : {1, 2, 0, 3, 4}) add(Han(i));
   // Never visible or never captioned; listed so the order names every label.

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QStyle>
 
+#include "app/font_book.h"
 #include "app/machine_canvas.h"
 #include "app/machine_host.h"
 #include "app/paint.h"
@@ -41,14 +42,6 @@ QIcon machineIcon() {
   return icon;
 }
 
-QFont buttonFont() {
-  QFont font;
-  font.setFamilies({QStringLiteral("RocknRoll One"), QStringLiteral("Noto Sans CJK JP")});
-  font.setPixelSize(13);  // 9.75 pt at 96 dots per inch
-  font.setStyleStrategy(QFont::PreferAntialias);
-  return font;
-}
-
 // The graphical button style: the back colour as it is, a raised bevel that sinks when
 // pressed, and a dark frame while the button holds the focus.
 QString buttonStyle(const QColor& back) {
@@ -77,12 +70,11 @@ MachineWindow::MachineWindow(MachineHost& host, const QString& homePage, QWidget
   canvas_->lower();
 
   // Made in focus order, so Tab goes Start, End, HP.
-  const QFont font = buttonFont();
   for (int i = 0; i < kButtonCount; ++i) {
     const Button& control = host_.form().button(static_cast<ButtonId>(i));
     auto* button = new QPushButton(QString::fromStdString(control.caption), this);
     button->setGeometry(toPixelsRounded(control.rect));
-    button->setFont(font);
+    button->setFont(toQFont(control.font));
     button->setStyleSheet(buttonStyle(toQColor(control.back, button->palette())));
     button->setEnabled(control.enabled);
     buttons_[static_cast<std::size_t>(i)] = button;

@@ -62,6 +62,17 @@ class SeededSource final : public UniformSource {
   Pcg32 generator_;
 };
 
+// Seeded draws over n outcomes: the same seed gives the same play (tests, benchmarks, the
+// simulator).
+class SeededDrawer final : public Drawer {
+ public:
+  explicit SeededDrawer(std::uint64_t seed) : source_(seed) {}
+  int Draw(int n) override { return quindaro::Draw(source_, n); }
+
+ private:
+  SeededSource source_;
+};
+
 // The program's source: seeded from the operating system's entropy, and re-seeded from the
 // steady clock before every draw. The clock reading is hashed and added to the state, then
 // the generator steps as usual, so two draws in one handler (same clock reading) still come

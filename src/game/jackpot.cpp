@@ -44,7 +44,7 @@ void OnTkaku2(Machine& m) {
 void OnTkaku(Machine& m) { m.form.setVisible(Kaku(), !m.form.label(Kaku()).visible); }
 
 void OnResel1(Machine& m) {
-  for (int r = 0; r < 3; ++r) {
+  for (int r = 0; r < kReelCount; ++r) {
     m.enable(ReelTimer(r));
     m.timers.setInterval(ReelTimer(r), 100);
   }
@@ -53,14 +53,14 @@ void OnResel1(Machine& m) {
 }
 
 void OnResel2(Machine& m) {
-  for (int r = 0; r < 3; ++r) {
+  for (int r = 0; r < kReelCount; ++r) {
     m.stop(ReelTimer(r));
-    m.timers.setInterval(ReelTimer(r), 30);
+    m.timers.setInterval(ReelTimer(r), SpinInterval(r));
   }
   m.stop(TimerId::Resel2);
   // Fields and positions keep the last spin tick's values: the next game spins on from there.
   const int k = kRelotterySymbols[static_cast<std::size_t>(m.Draw(5))];
-  for (int r = 0; r < 3; ++r) ShowSymbol(m, r, k);
+  for (int r = 0; r < kReelCount; ++r) ShowSymbol(m, r, k);
   m.enable(TimerId::Hitiv1);
 }
 

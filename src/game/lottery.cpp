@@ -2,24 +2,91 @@
 
 #include <array>
 
+#include "board/board.h"
 #include "reels/reels.h"
 
 namespace quindaro {
 
 namespace {
 
-void StartEcoNotice(Machine& m) {
+// How a reach is announced.
+enum class Notice : std::uint8_t {
+  EcoOneInThree,  // the Eco notice with 1 chance in 3
+  Eco,            // the Eco notice
+  Group,          // the group notice
+};
+
+// What the centre reel is to stop on, written to `Ind(4)`.
+enum class Target : std::uint8_t {
+  Unchanged,  // the winning symbol: the field is not written
+  Drawn,      // an absolute index, drawn over 14 (the restart hit)
+  Miss,       // an absolute index drawn over 14, moved off the left symbol (the normal miss)
+  Neighbour,  // an offset from the left symbol, -1 or 1 by a draw over 2
+};
+
+// One row of a lottery's table: the kinds drawn over 20 up to `last`, and what they do.
+struct Kind {
+  int last;
+  Notice notice;
+  Target target;
+  std::int16_t slot;  // the HitSlot or OutSlot written, 0 for none
+  TimerId chain;      // the presentation started
+};
+
+constexpr std::array<Kind, 6> kHitKinds{{
+    {1, Notice::EcoOneInThree, Target::Unchanged, 0, TimerId::Hit1},
+    {2, Notice::EcoOneInThree, Target::Drawn, 0, TimerId::Hit2},
+    {6, Notice::Eco, Target::Unchanged, slot::kSuperHit, TimerId::Hit3},
+    {8, Notice::Eco, Target::Neighbour, slot::kSuperHit, TimerId::Hit4},
+    {16, Notice::Group, Target::Unchanged, slot::kGroupHit, TimerId::Hit3},
+    {19, Notice::Group, Target::Neighbour, slot::kGroupHit, TimerId::Hit4},
+}};
+
+constexpr std::array<Kind, 3> kOutKinds{{
+    {12, Notice::EcoOneInThree, Target::Miss, 0, TimerId::Out1},
+    {17, Notice::Eco, Target::Neighbour, slot::kSuperMiss, TimerId::Out2},
+    {19, Notice::Group, Target::Neighbour, slot::kGroupMiss, TimerId::Out2},
+}};
+
+template <std::size_t N>
+const Kind& KindFor(const std::array<Kind, N>& kinds, int c) {
+  for (const Kind& kind : kinds) {
+    if (c <= kind.last) return kind;
+  }
+  return kinds.back();
+}
+
+void Announce(Machine& m, Notice notice) {
+  if (notice == Notice::EcoOneInThree && m.Draw(3) != 1) return;
+  if (notice == Notice::Group) {
+    m.enable(TimerId::Gungo);
+    return;
+  }
   m.enable(TimerId::EcoT1);
   m.enable(TimerId::EcoT2);
 }
 
-// The Eco notice with 1 chance in 3.
-void MaybeEcoNotice(Machine& m) {
-  if (m.Draw(3) == 1) StartEcoNotice(m);
+// Drawn after the notice: the order decides which draw of the sequence each use receives.
+void Aim(Machine& m, Target target) {
+  switch (target) {
+    case Target::Unchanged:
+      return;
+    case Target::Drawn:
+      SetIndNumber(m, kStopTarget, m.Draw(kStripLength));
+      return;
+    case Target::Miss: {
+      // Never the left symbol, and always on the strip.
+      int t = m.Draw(kStripLength);
+      const int left = IndNumber(m, 0);
+      if (t == left) t = left != 0 ? left - 1 : 1;
+      SetIndNumber(m, kStopTarget, t);
+      return;
+    }
+    case Target::Neighbour:
+      m.form.setInd(kStopTarget, m.Draw(2) == 0 ? "-1" : "1");
+      return;
+  }
 }
-
-// A neighbour stop's offset from the left symbol.
-void DrawNeighbourOffset(Machine& m) { m.form.setInd(4, m.Draw(2) == 0 ? "-1" : "1"); }
 
 // The lamp draws that light the premium lamp, and the delay after which it lights.
 struct LampDraw {
@@ -40,57 +107,20 @@ void OnHit(Machine& m) {
     m.enable(TimerId::Pre1);
   }
 
-  const int c = m.Draw(20);
-  if (c <= 1) {
-    MaybeEcoNotice(m);
-    m.enable(TimerId::Hit1);
-  } else if (c == 2) {
-    MaybeEcoNotice(m);  // drawn before the target
-    SetIndNumber(m, 4, m.Draw(14));
-    m.enable(TimerId::Hit2);
-  } else if (c <= 6) {
-    StartEcoNotice(m);
-    m.HitSlot = 16;
-    m.enable(TimerId::Hit3);
-  } else if (c <= 8) {
-    StartEcoNotice(m);
-    DrawNeighbourOffset(m);
-    m.HitSlot = 16;
-    m.enable(TimerId::Hit4);
-  } else if (c <= 16) {
-    m.enable(TimerId::Gungo);
-    m.HitSlot = 18;
-    m.enable(TimerId::Hit3);
-  } else {
-    m.enable(TimerId::Gungo);
-    DrawNeighbourOffset(m);
-    m.HitSlot = 18;
-    m.enable(TimerId::Hit4);
-  }
+  const Kind& kind = KindFor(kHitKinds, m.Draw(20));
+  Announce(m, kind.notice);
+  Aim(m, kind.target);
+  if (kind.slot != 0) m.HitSlot = kind.slot;
+  m.enable(kind.chain);
   m.stop(TimerId::Hit);
 }
 
 void OnOut(Machine& m) {
-  const int c = m.Draw(20);
-  if (c <= 12) {
-    MaybeEcoNotice(m);
-    // The target is never the left symbol, and always on the strip.
-    int t = m.Draw(14);
-    const int left = IndNumber(m, 0);
-    if (t == left) t = left != 0 ? left - 1 : 1;
-    SetIndNumber(m, 4, t);
-    m.enable(TimerId::Out1);
-  } else if (c <= 17) {
-    StartEcoNotice(m);
-    DrawNeighbourOffset(m);
-    m.OutSlot = 17;
-    m.enable(TimerId::Out2);
-  } else {
-    m.enable(TimerId::Gungo);
-    DrawNeighbourOffset(m);
-    m.OutSlot = 19;
-    m.enable(TimerId::Out2);
-  }
+  const Kind& kind = KindFor(kOutKinds, m.Draw(20));
+  Announce(m, kind.notice);
+  Aim(m, kind.target);
+  if (kind.slot != 0) m.OutSlot = kind.slot;
+  m.enable(kind.chain);
   m.stop(TimerId::Out);
 }
 

@@ -13,7 +13,7 @@ void SlowCentreReel(Machine& m) {
 
 void StopCentreReel(Machine& m) {
   m.stop(TimerId::Timer2);
-  m.timers.setInterval(TimerId::Timer2, 30);
+  m.timers.setInterval(TimerId::Timer2, SpinInterval(1));
 }
 
 void TakeLeftSymbol(Machine& m) {
@@ -21,16 +21,26 @@ void TakeLeftSymbol(Machine& m) {
   m.Pos1 = m.Pos0;
 }
 
-void OnHit1(Machine& m) {
-  SlowCentreReel(m);
-  m.enable(TimerId::Hit11);
-  m.stop(TimerId::Hit1);
+void PassOn(Machine& m, TimerId self, TimerId next) {
+  m.enable(next);
+  m.stop(self);
 }
 
-void OnHit11(Machine& m) {
-  m.enable(TimerId::Hit12);
-  m.stop(TimerId::Hit11);
+void ShowWinnerAfterRestart(Machine& m, TimerId self) {
+  const Label& left = m.form.label(Waku(0));
+  m.form.setCaption(Waku(1), left.caption);
+  m.form.setFore(Waku(1), left.fore);
+  m.stop(TimerId::Timer2);
+  TakeLeftSymbol(m);
+  m.stop(self);
 }
+
+void OnHit1(Machine& m) {
+  SlowCentreReel(m);
+  PassOn(m, TimerId::Hit1, TimerId::Hit11);
+}
+
+void OnHit11(Machine& m) { PassOn(m, TimerId::Hit11, TimerId::Hit12); }
 
 void OnHit12(Machine& m) {
   if (!SameSymbol(m, 1, 0)) return;
@@ -42,20 +52,15 @@ void OnHit12(Machine& m) {
 
 void OnHit2(Machine& m) {
   SlowCentreReel(m);
-  m.enable(TimerId::Hit20);
-  m.stop(TimerId::Hit2);
+  PassOn(m, TimerId::Hit2, TimerId::Hit20);
 }
 
-void OnHit20(Machine& m) {
-  m.enable(TimerId::Hit21);
-  m.stop(TimerId::Hit20);
-}
+void OnHit20(Machine& m) { PassOn(m, TimerId::Hit20, TimerId::Hit21); }
 
 void OnHit21(Machine& m) {
-  if (m.form.Ind(1) != m.form.Ind(4)) return;
+  if (m.form.Ind(1) != m.form.Ind(kStopTarget)) return;
   StopCentreReel(m);  // it shows the drawn target
-  m.enable(TimerId::Hit22);
-  m.stop(TimerId::Hit21);
+  PassOn(m, TimerId::Hit21, TimerId::Hit22);
 }
 
 // When the drawn target is the winning symbol itself the reel already shows it: there is
@@ -64,33 +69,23 @@ void OnHit21(Machine& m) {
 // second later without the reel spinning again.
 void OnHit22(Machine& m) {
   if (!SameSymbol(m, 1, 0)) m.enable(TimerId::Timer2);
-  m.enable(TimerId::Hit23);
-  m.stop(TimerId::Hit22);
+  PassOn(m, TimerId::Hit22, TimerId::Hit23);
 }
 
 void OnHit23(Machine& m) {
-  const Label& left = m.form.label(Waku(0));
-  m.form.setCaption(Waku(1), left.caption);
-  m.form.setFore(Waku(1), left.fore);
-  m.stop(TimerId::Timer2);
-  TakeLeftSymbol(m);
-  m.stop(TimerId::Hit23);
+  ShowWinnerAfterRestart(m, TimerId::Hit23);
   Resolve(m, slot::kNormalHit);
 }
 
 void OnOut1(Machine& m) {
   SlowCentreReel(m);
-  m.enable(TimerId::Out11);
-  m.stop(TimerId::Out1);
+  PassOn(m, TimerId::Out1, TimerId::Out11);
 }
 
-void OnOut11(Machine& m) {
-  m.enable(TimerId::Out12);
-  m.stop(TimerId::Out11);
-}
+void OnOut11(Machine& m) { PassOn(m, TimerId::Out11, TimerId::Out12); }
 
 void OnOut12(Machine& m) {
-  if (m.form.Ind(1) != m.form.Ind(4)) return;
+  if (m.form.Ind(1) != m.form.Ind(kStopTarget)) return;
   StopCentreReel(m);  // the target is never the winning symbol
   m.stop(TimerId::Out12);
   Bump(m, slot::kNormalMiss, +1);

@@ -25,5 +25,10 @@ void SlowCentreReel(Machine& m);
 void StopCentreReel(Machine& m);
 // The winning stage: the centre reel takes the left reel's symbol, field and position.
 void TakeLeftSymbol(Machine& m);
+// The winner shown after a restart: the centre reel takes the left reel's caption and
+// colour, stops, takes its field and position, and the stage stops itself.
+void ShowWinnerAfterRestart(Machine& m, TimerId self);
+// A stage's last two steps: enable the next stage, stop itself.
+void PassOn(Machine& m, TimerId self, TimerId next);
 
 }  // namespace quindaro

@@ -5,6 +5,19 @@
 
 namespace quindaro {
 
+namespace {
+
+// The stop pace of a game by its mode: start to left stop, left to right, right to centre.
+struct Pace {
+  int left;
+  int right;
+  int centre;
+};
+constexpr Pace kNormalPace{2000, 1000, 1000};
+constexpr Pace kKakuhenPace{1000, 700, 700};
+
+}  // namespace
+
 void ClickStart(Machine& m) {
   if (!m.form.button(ButtonId::Start).enabled) return;
   m.enable(TimerId::Timer8);
@@ -15,16 +28,12 @@ void OnTimer8(Machine& m) {
   Bump(m, slot::kGames, +1);
   Bump(m, slot::kCurrentRun, +1);
   // The cost and the pace are decided here, at the game's start.
-  if (!m.kakuhen()) {
-    Bump(m, slot::kEcoPoints, -11);
-    m.timers.setInterval(TimerId::Timer4, 2000);
-    m.timers.setInterval(TimerId::Timer5, 1000);
-    m.timers.setInterval(TimerId::Timer6, 1000);
-  } else {
-    m.timers.setInterval(TimerId::Timer4, 1000);
-    m.timers.setInterval(TimerId::Timer5, 700);
-    m.timers.setInterval(TimerId::Timer6, 700);
-  }
+  const bool kakuhen = m.kakuhen();
+  if (!kakuhen) Bump(m, slot::kEcoPoints, -11);
+  const Pace& pace = kakuhen ? kKakuhenPace : kNormalPace;
+  m.timers.setInterval(TimerId::Timer4, pace.left);
+  m.timers.setInterval(TimerId::Timer5, pace.right);
+  m.timers.setInterval(TimerId::Timer6, pace.centre);
   m.enable(TimerId::Timer1);
   m.enable(TimerId::Timer2);
   m.enable(TimerId::Timer3);
@@ -35,7 +44,7 @@ void OnTimer8(Machine& m) {
 }
 
 void OnTimer4(Machine& m) {
-  StopAt(m, 0, m.Draw(14));
+  StopAt(m, 0, m.Draw(kStripLength));
   m.stop(TimerId::Timer4);
   m.enable(TimerId::Timer5);
 }
@@ -43,7 +52,7 @@ void OnTimer4(Machine& m) {
 void OnTimer5(Machine& m) {
   // The right reel favours the left symbol; the second draw only when the first is not 1.
   const int bias = m.kakuhen() ? m.Draw(3) : m.Draw(11);
-  const int k = bias == 1 ? m.Pos0 : m.Draw(14);
+  const int k = bias == 1 ? m.Pos0 : m.Draw(kStripLength);
   StopAt(m, 2, k);
   if (SameSymbol(m, 0, 2)) {
     m.enable(TimerId::Timer7);
@@ -57,7 +66,7 @@ void OnTimer5(Machine& m) {
 }
 
 void OnTimer6(Machine& m) {
-  StopAt(m, 1, m.Draw(14));
+  StopAt(m, 1, m.Draw(kStripLength));
   m.stop(TimerId::Timer6);
   m.enable(TimerId::Timer8);
 }

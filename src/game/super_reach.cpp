@@ -24,21 +24,17 @@ bool ShowsNeighbour(const Machine& m) {
 }  // namespace
 
 int NeighbourTarget(const Machine& m) {
-  return std::abs(IndNumber(m, 0) + IndNumber(m, 4)) % kStripLength;
+  return std::abs(IndNumber(m, 0) + IndNumber(m, kStopTarget)) % kStripLength;
 }
 
 void OnSp(Machine& m) { FlashWaku(m); }
 
 void OnHit3(Machine& m) {
   SlowAndFlash(m);
-  m.enable(TimerId::Hit32);
-  m.stop(TimerId::Hit3);
+  PassOn(m, TimerId::Hit3, TimerId::Hit32);
 }
 
-void OnHit32(Machine& m) {
-  m.enable(TimerId::Hit33);
-  m.stop(TimerId::Hit32);
-}
+void OnHit32(Machine& m) { PassOn(m, TimerId::Hit32, TimerId::Hit33); }
 
 void OnHit33(Machine& m) {
   if (!SameSymbol(m, 1, 0)) return;
@@ -52,14 +48,10 @@ void OnHit33(Machine& m) {
 
 void OnHit4(Machine& m) {
   SlowAndFlash(m);
-  m.enable(TimerId::Hit42);
-  m.stop(TimerId::Hit4);
+  PassOn(m, TimerId::Hit4, TimerId::Hit42);
 }
 
-void OnHit42(Machine& m) {
-  m.enable(TimerId::Hit43);
-  m.stop(TimerId::Hit42);
-}
+void OnHit42(Machine& m) { PassOn(m, TimerId::Hit42, TimerId::Hit43); }
 
 void OnHit43(Machine& m) {
   if (!ShowsNeighbour(m)) return;
@@ -72,30 +64,20 @@ void OnHit43(Machine& m) {
 
 void OnHit44(Machine& m) {
   m.enable(TimerId::Timer2);
-  m.enable(TimerId::Hit45);
-  m.stop(TimerId::Hit44);
+  PassOn(m, TimerId::Hit44, TimerId::Hit45);
 }
 
 void OnHit45(Machine& m) {
-  const Label& left = m.form.label(Waku(0));
-  m.form.setCaption(Waku(1), left.caption);
-  m.form.setFore(Waku(1), left.fore);
-  m.stop(TimerId::Timer2);
-  TakeLeftSymbol(m);
-  m.stop(TimerId::Hit45);
+  ShowWinnerAfterRestart(m, TimerId::Hit45);
   Resolve(m, m.HitSlot);
 }
 
 void OnOut2(Machine& m) {
   SlowAndFlash(m);
-  m.enable(TimerId::Out22);
-  m.stop(TimerId::Out2);
+  PassOn(m, TimerId::Out2, TimerId::Out22);
 }
 
-void OnOut22(Machine& m) {
-  m.enable(TimerId::Out23);
-  m.stop(TimerId::Out22);
-}
+void OnOut22(Machine& m) { PassOn(m, TimerId::Out22, TimerId::Out23); }
 
 void OnOut23(Machine& m) {
   if (!ShowsNeighbour(m)) return;

@@ -36,6 +36,17 @@ struct Font {
   friend constexpr bool operator==(const Font&, const Font&) = default;
 };
 
+// The window's fonts as its design tables name them, by face.
+namespace fonts {
+constexpr Font gothic(int centiPoints, bool bold = false, bool italic = false) {
+  return {Face::ProportionalGothic, centiPoints, bold, italic};
+}
+constexpr Font pop(int centiPoints) { return {Face::PopStyle, centiPoints, false, false}; }
+constexpr Font heavy(int centiPoints, bool bold = false, bool italic = false) {
+  return {Face::HeavyGothic, centiPoints, bold, italic};
+}
+}  // namespace fonts
+
 enum class Align : std::uint8_t { Left, Right, Centre };
 
 // A text label. Transparent labels let what lies below show through; an opaque one fills
@@ -70,6 +81,7 @@ struct Button {
   Rect rect;
   Colour back;
   bool enabled = true;
+  Font font;
 };
 
 }  // namespace quindaro

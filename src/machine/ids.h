@@ -51,6 +51,9 @@ constexpr bool isCircle(ControlId id) { return id >= ids::kRunp && id < ids::kCo
 
 // `Ind` — hidden index fields: 0-2 the reels' last symbols, 4 the centre reel's stop target.
 inline constexpr int kIndCount = 6;
+// `Ind(4)`: the centre reel's stop target of the running reach, a strip index or an offset
+// from the left symbol.
+inline constexpr int kStopTarget = 4;
 
 enum class ButtonId : std::uint8_t { Start, End, Command1 };
 inline constexpr int kButtonCount = 3;

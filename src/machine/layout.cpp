@@ -8,13 +8,9 @@ namespace quindaro::layout {
 
 namespace {
 
-constexpr Font gothic(int centiPoints, bool bold = false, bool italic = false) {
-  return {Face::ProportionalGothic, centiPoints, bold, italic};
-}
-constexpr Font pop(int centiPoints) { return {Face::PopStyle, centiPoints, false, false}; }
-constexpr Font heavy(int centiPoints, bool bold = false, bool italic = false) {
-  return {Face::HeavyGothic, centiPoints, bold, italic};
-}
+using fonts::gothic;
+using fonts::heavy;
+using fonts::pop;
 
 // The fixed texts: transparent, auto-size, centred, always visible.
 struct FixedText {
@@ -71,29 +67,6 @@ const std::array<Symbol, ids::kYousoCount> kStrip{{
 constexpr std::array<int, ids::kWakuCount> kWakuLeft{2640, 4650, 6660};
 constexpr std::array<int, ids::kWakuCount> kWakuStartSymbol{9, 10, 11};
 
-// Board rows, top to bottom: caption label, its caption, value label.
-struct BoardRow {
-  int top;
-  int captionLabel;
-  const char* caption;
-  int valueLabel;
-};
-
-const std::array<BoardRow, 12> kBoard{{
-    {6480, 20, "エコポイント", 21},
-    {6796, 0, "総回転数", 10},
-    {7112, 7, "現在はまり数", 11},
-    {7428, 8, "確変当たり", 12},
-    {7744, 22, "(再抽選)", 23},
-    {8060, 9, "通常当たり", 13},
-    {8376, 1, "ノーマルＲ当たり", 14},
-    {8692, 2, "ノーマルＲはずれ", 15},
-    {9008, 3, "スーパーＲ当たり", 16},
-    {9324, 4, "スーパーＲはずれ", 17},
-    {9640, 5, "群スーパーＲ当たり", 18},
-    {9960, 6, "群スーパーＲはずれ", 19},
-}};
-
 struct Word {
   const char* caption;
   int left;
@@ -143,12 +116,12 @@ Label fixedText(const FixedText& t) {
 }
 
 Label boardLabel(int i) {
-  for (const BoardRow& row : kBoard) {
+  for (const BoardRow& row : kBoardRows) {
     const bool isCaption = row.captionLabel == i;
     if (!isCaption && row.valueLabel != i) continue;
     Label l;
     l.caption = isCaption ? row.caption : "0";
-    l.fore = (i == 22 || i == 23) ? colours::Yellow : colours::Green;
+    l.fore = row.fore;
     l.back = Colour{0x000080};
     l.font = gothic(1125);
     l.align = isCaption ? Align::Right : Align::Centre;
@@ -251,15 +224,16 @@ TextField startInd(int i) {
 }
 
 Button startButton(ButtonId id) {
+  // All three in the pop-style face, 9.75 pt.
   switch (id) {
     case ButtonId::Start:
-      return {"Start", {9780, 2010, 675, 375}, Colour{0x00FFFF}, true};
+      return {"Start", {9780, 2010, 675, 375}, Colour{0x00FFFF}, true, pop(975)};
     case ButtonId::End:
-      return {"End", {9780, 2460, 675, 375}, Colour{0x00FF00}, true};
+      return {"End", {9780, 2460, 675, 375}, Colour{0x00FF00}, true, pop(975)};
     case ButtonId::Command1:
       break;
   }
-  return {"HP", {9780, 2910, 675, 375}, Colour{0xFF00FF}, true};
+  return {"HP", {9780, 2910, 675, 375}, Colour{0xFF00FF}, true, pop(975)};
 }
 
 std::span<const ControlId> stackingOrder() {

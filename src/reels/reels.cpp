@@ -3,6 +3,7 @@
 #include <array>
 
 #include "common/decimal.h"
+#include "timers/roster.h"
 
 namespace quindaro {
 
@@ -24,10 +25,12 @@ const std::array<std::string, kStripLength> kIndexTexts = [] {
 }  // namespace
 
 TimerId ReelTimer(int r) {
-  static constexpr std::array<TimerId, 3> kTimers{TimerId::Timer1, TimerId::Timer2,
-                                                  TimerId::Timer3};
+  static constexpr std::array<TimerId, kReelCount> kTimers{TimerId::Timer1, TimerId::Timer2,
+                                                           TimerId::Timer3};
   return kTimers[static_cast<std::size_t>(r)];
 }
+
+int SpinInterval(int r) { return startInterval(ReelTimer(r)); }
 
 void ShowSymbol(Machine& m, int r, int k) {
   const Label& symbol = m.form.label(Youso(k));
@@ -59,7 +62,7 @@ bool ShowsKakuhenSymbol(const Machine& m, int r) {
 }
 
 void FlashWaku(Machine& m) {
-  for (int r = 0; r < 3; ++r) {
+  for (int r = 0; r < kReelCount; ++r) {
     const Colour c = m.form.label(Waku(r)).fore;
     for (const ColourPair& pair : kFlashPairs) {
       if (c == pair.full) m.form.setFore(Waku(r), pair.pale);
@@ -69,7 +72,7 @@ void FlashWaku(Machine& m) {
 }
 
 void SettleWaku(Machine& m) {
-  for (int r = 0; r < 3; ++r) {
+  for (int r = 0; r < kReelCount; ++r) {
     const Colour c = m.form.label(Waku(r)).fore;
     for (const ColourPair& pair : kFlashPairs) {
       if (c == pair.pale) m.form.setFore(Waku(r), pair.full);

@@ -4,7 +4,8 @@
 
 namespace quindaro {
 
-inline constexpr int kStripLength = 14;
+inline constexpr int kStripLength = ids::kYousoCount;
+inline constexpr int kReelCount = ids::kWakuCount;
 
 // `Waku(r)` takes the caption and colour of `Youso(k)`.
 void ShowSymbol(Machine& m, int r, int k);
@@ -29,5 +30,8 @@ void SetIndNumber(Machine& m, int i, int value);
 
 // The reel's spin timer: `Timer1`, `Timer2`, `Timer3` for reels 0, 1, 2.
 TimerId ReelTimer(int r);
+// A reel's own pace, one symbol per 30 ms: its timer's interval as the window makes it, to
+// which the presentations and the re-lottery return it.
+int SpinInterval(int r);
 
 }  // namespace quindaro

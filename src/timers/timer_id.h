@@ -63,9 +63,12 @@ enum class TimerId : std::uint8_t {
   Ttai2,
   Pre1,
   Pre2,
+  // Not a timer: how many there are above. Every table sized by it (the roster, the handlers)
+  // must then name each of them, or it does not compile.
+  kCount,
 };
 
-inline constexpr std::size_t kTimerCount = 47;
+inline constexpr std::size_t kTimerCount = static_cast<std::size_t>(TimerId::kCount);
 
 constexpr std::size_t index(TimerId id) { return static_cast<std::size_t>(id); }
 

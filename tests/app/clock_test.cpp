@@ -193,7 +193,7 @@ TEST_F(RealClock, LateWakeUpsDeliverAtOnceAndKeepTheTimeline) {
   rig.window.button(ButtonId::Start)->click();
   wakeUntil(TimerId::Timer8, 6, 7);
 
-  testing::SeededDraws draws(7);  // the rig's seed
+  SeededDrawer draws(7);  // the rig's seed
   MachineHost virtualHost(draws);
   std::vector<std::pair<TimerId, Millis>> expected;
   virtualHost.setTickObserver([&](TimerId id) {

@@ -22,7 +22,7 @@ struct Rig {
                std::uint64_t seed = 7)
       : draws(seed), host(draws, clock), window(host, homePage) {}
 
-  testing::SeededDraws draws;
+  SeededDrawer draws;
   MachineHost host;
   MachineWindow window;
 };

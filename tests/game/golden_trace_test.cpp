@@ -63,7 +63,7 @@ class RecordedDraws final : public Drawer {
   std::uint64_t count() const { return count_; }
 
  private:
-  testing::SeededDraws seeded_{kSeed};
+  SeededDrawer seeded_{kSeed};
   Digest& digest_;
   std::ostream* text_;
   std::uint64_t count_ = 0;

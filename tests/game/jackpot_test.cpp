@@ -30,16 +30,16 @@ TEST_F(JackpotTest, ResolveCountsTheJackpotAndSetsTheMode) {
     int kakuhenJackpots, normalJackpots, promotions;
   };
   const std::vector<Case> cases{
-      {6, false, -1, 14, 1, 0, 0},  // "７": a kakuhen jackpot
-      {13, true, -1, 16, 1, 0, 0},  // "切" during kakuhen mode
-      {12, false, -1, 18, 1, 0, 0},
-      {2, false, 0, 14, 0, 1, 0},  // "３": normal jackpots on x = 0,
+      {6, false, -1, slot::kNormalHit, 1, 0, 0},  // "７": a kakuhen jackpot
+      {13, true, -1, slot::kSuperHit, 1, 0, 0},  // "切" during kakuhen mode
+      {12, false, -1, slot::kGroupHit, 1, 0, 0},
+      {2, false, 0, slot::kNormalHit, 0, 1, 0},  // "３": normal jackpots on x = 0,
                                    // 1, 3, 4
-      {2, true, 1, 16, 0, 1, 0},
-      {11, true, 3, 18, 0, 1, 0},
-      {0, false, 4, 14, 0, 1, 0},
-      {0, false, 2, 14, 1, 0, 1},  // x = 2: promoted by the re-lottery
-      {8, true, 2, 18, 1, 0, 1},
+      {2, true, 1, slot::kSuperHit, 0, 1, 0},
+      {11, true, 3, slot::kGroupHit, 0, 1, 0},
+      {0, false, 4, slot::kNormalHit, 0, 1, 0},
+      {0, false, 2, slot::kNormalHit, 1, 0, 1},  // x = 2: promoted by the re-lottery
+      {8, true, 2, slot::kGroupHit, 1, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "symbol " << c.symbol << ", x " << c.x);
@@ -181,7 +181,7 @@ TEST_P(ResolveTimeline, FromResolveToTheNextGame) {
     draws.expect(5, 0);
   }
   if (relottery) draws.expect(5, 2).expect(5, 1);  // promoted; then stops on "環"
-  Resolve(m, 14);
+  Resolve(m, slot::kNormalHit);
   EXPECT_EQ(m.kakuhen(), false) << "kakuhen mode is off from Resolve until it begins";
 
   if (relottery) {
@@ -263,7 +263,7 @@ TEST_P(ResolveTimeline, KakuhenModeBeginsThreeSecondsAfterResolve) {
   StopAt(m, 1, c.symbol);
   if (c.outcome == Outcome::Normal) draws.expect(5, 3);
   if (c.outcome == Outcome::ReLottery) draws.expect(5, 2).expect(5, 4);
-  Resolve(m, 16);
+  Resolve(m, slot::kSuperHit);
   at(2999);
   EXPECT_FALSE(m.kakuhen());
   at(3000);

@@ -5,7 +5,7 @@
 
 #include "common/draw.h"
 #include "game/game.h"
-#include "game/play_check.h"
+#include "verify/play_check.h"
 #include "support/scripted_draws.h"
 
 namespace quindaro {
@@ -15,12 +15,12 @@ TEST(LongRun, HundredThousandGamesWithTheProgramsGenerator) {
   ClockReseededSource source;
   UniformDrawer draws(source);
   Game game(draws);
-  testing::PlayCheck check(game);
+  verify::PlayCheck check(game);
   check.play(100'000);
   ASSERT_TRUE(check.ok()) << check.failure();
   EXPECT_GE(check.games(), 100'000u);
-  EXPECT_LE(check.longestGap(), testing::PlayCheck::kLongestGame);
-  EXPECT_GE(check.shortestGap(), testing::PlayCheck::kShortestGame);
+  EXPECT_LE(check.longestGap(), verify::PlayCheck::kLongestGame);
+  EXPECT_GE(check.shortestGap(), verify::PlayCheck::kShortestGame);
   // Enough happened for the counts above to mean something.
   EXPECT_GT(check.reaches(), 10'000u);
   EXPECT_GT(check.jackpots(), 1'000u);
@@ -29,9 +29,9 @@ TEST(LongRun, HundredThousandGamesWithTheProgramsGenerator) {
 // The checker itself must notice a stall and a board out of step with play.
 TEST(LongRun, CheckerCatchesAStallAndABoardOutOfStep) {
   {
-    testing::SeededDraws draws(7);
+    SeededDrawer draws(7);
     Game game(draws);
-    testing::PlayCheck check(game);
+    verify::PlayCheck check(game);
     check.play(3);
     ASSERT_TRUE(check.ok()) << check.failure();
     // A chain that never ends: the centre reel stopped under a poller that waits for it.
@@ -44,9 +44,9 @@ TEST(LongRun, CheckerCatchesAStallAndABoardOutOfStep) {
     EXPECT_NE(check.failure().find("no game started"), std::string::npos) << check.failure();
   }
   {
-    testing::SeededDraws draws(7);
+    SeededDrawer draws(7);
     Game game(draws);
-    testing::PlayCheck check(game);
+    verify::PlayCheck check(game);
     check.play(3);
     Bump(game.machine(), slot::kEcoPoints, -1);
     check.play(check.games() + 10);

@@ -8,7 +8,7 @@
 
 #include "board/board.h"
 #include "game/game.h"
-#include "game/play_check.h"
+#include "verify/play_check.h"
 #include "support/scripted_draws.h"
 
 namespace quindaro {
@@ -69,8 +69,8 @@ class OddsCounter final : public TickSink {
     Machine& m = game_.machine();
     game_.clickStart();
     while (!done_) {
-      m.timers.runUntil(m.timers.now() + testing::PlayCheck::kLongestGame, *this);
-      if (m.timers.now() - lastStart_ > testing::PlayCheck::kLongestGame) {
+      m.timers.runUntil(m.timers.now() + verify::PlayCheck::kLongestGame, *this);
+      if (m.timers.now() - lastStart_ > verify::PlayCheck::kLongestGame) {
         ADD_FAILURE() << "play stalled after " << total() << " games";
         return;
       }
@@ -109,7 +109,7 @@ TEST(Odds, SeededPlayShowsTheMachinesRates) {
   GTEST_SKIP() << "rates are measured in the plain build";
 #endif
   constexpr std::uint64_t kGames = 160'000;
-  testing::SeededDraws draws(20240601);
+  SeededDrawer draws(20240601);
   Game game(draws);
   OddsCounter counter(game, kGames);
   counter.play();

@@ -14,13 +14,9 @@
 namespace quindaro {
 namespace {
 
-constexpr Font gothic(int centiPoints, bool bold = false, bool italic = false) {
-  return {Face::ProportionalGothic, centiPoints, bold, italic};
-}
-constexpr Font pop(int centiPoints) { return {Face::PopStyle, centiPoints, false, false}; }
-constexpr Font heavy(int centiPoints, bool bold = false, bool italic = false) {
-  return {Face::HeavyGothic, centiPoints, bold, italic};
-}
+using fonts::gothic;
+using fonts::heavy;
+using fonts::pop;
 
 // One label as the window is created. Unset optionals are left to the implementation.
 struct Want {
@@ -281,6 +277,7 @@ TEST(Layout, Buttons) {
     EXPECT_EQ(b.caption, e.caption);
     EXPECT_EQ(b.rect, e.rect);
     EXPECT_EQ(b.back, e.back);
+    EXPECT_EQ(b.font, fonts::pop(975));
     EXPECT_TRUE(b.enabled);
   }
   EXPECT_FALSE(form.hasChanges());

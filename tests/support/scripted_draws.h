@@ -22,14 +22,4 @@ class ScriptedDraws final : public Drawer {
   std::deque<std::pair<int, int>> script_;
 };
 
-// Draws from a seeded generator: the same seed gives the same play.
-class SeededDraws final : public Drawer {
- public:
-  explicit SeededDraws(std::uint64_t seed) : source_(seed) {}
-  int Draw(int n) override { return quindaro::Draw(source_, n); }
-
- private:
-  SeededSource source_;
-};
-
 }  // namespace quindaro::testing

@@ -28,16 +28,6 @@
 namespace quindaro {
 namespace {
 
-// The same seed gives the same play: the search and the recording draw alike.
-class SeededDrawer final : public Drawer {
- public:
-  explicit SeededDrawer(std::uint64_t seed) : source_(seed) {}
-  int Draw(int n) override { return quindaro::Draw(source_, n); }
-
- private:
-  SeededSource source_;
-};
-
 // The reach a seed's play was chosen for, with its moments on the virtual clock.
 struct Play {
   std::uint64_t seed = 0;

@@ -15,7 +15,7 @@
 #include "timers/roster.h"
 #include "timers/scheduler.h"
 
-namespace quindaro::testing {
+namespace quindaro::verify {
 
 // Plays a Game and, at every game start, checks what must hold between games; after every
 // stage it checks that the reels show strip symbols. The first broken rule is kept as a
@@ -203,4 +203,4 @@ class PlayCheck final : public TickSink {
   Millis shortestGap_ = Scheduler::kNever;
 };
 
-}  // namespace quindaro::testing
+}  // namespace quindaro::verify
