@@ -37,7 +37,7 @@ TEST(LongRun, CheckerCatchesAStallAndABoardOutOfStep) {
     // A chain that never ends: the centre reel stopped under a poller that waits for it.
     Machine& m = game.machine();
     for (std::size_t i = 0; i < kTimerCount; ++i) m.stop(static_cast<TimerId>(i));
-    m.form.setInd(4, "99");
+    m.form.setInd(kStopTarget, "99");
     m.enable(TimerId::Out12);
     check.play(check.games() + 10);
     EXPECT_FALSE(check.ok());

@@ -39,7 +39,7 @@ class LotteryTest : public testing::GameFixture {
     m.timers.setInterval(TimerId::Pre1, 1);  // as the window is created
     standReach(kLeft);
     m.enable(TimerId::Timer2);
-    m.form.setInd(4, "7");
+    m.form.setInd(kStopTarget, "7");
     m.HitSlot = kStaleHitSlot;
     m.OutSlot = kStaleOutSlot;
   }
@@ -86,7 +86,7 @@ class LotteryTest : public testing::GameFixture {
     EXPECT_EQ(on(TimerId::EcoT1), eco);
     EXPECT_EQ(on(TimerId::EcoT2), eco);
     EXPECT_EQ(on(TimerId::Gungo), row.notice == Notice::Group);
-    EXPECT_EQ(m.form.Ind(4), ind4);
+    EXPECT_EQ(m.form.Ind(kStopTarget), ind4);
     EXPECT_EQ(m.HitSlot, hit && row.slot ? row.slot : kStaleHitSlot);
     EXPECT_EQ(m.OutSlot, !hit && row.slot ? row.slot : kStaleOutSlot);
     EXPECT_FALSE(on(TimerId::Pre1)) << "no lamp was drawn";
@@ -156,7 +156,7 @@ TEST_F(LotteryTest, MissTargetIsNeverTheLeftSymbol) {
     draws.expect(20, 0).expect(3, 0).expect(14, c.drawn);
     m.enable(TimerId::Out);
     Dispatch(m, TimerId::Out);
-    EXPECT_EQ(m.form.Ind(4), std::to_string(c.target))
+    EXPECT_EQ(m.form.Ind(kStopTarget), std::to_string(c.target))
         << "left " << c.left << ", drawn " << c.drawn;
   }
 }

@@ -80,8 +80,8 @@ class PresentationTimeline : public testing::GameFixture,
     // Slow step j shows the position the reel had at 2000 ms, plus j - 1.
     m.Pos1 = ((shown - kFastSteps - (steps - 1)) % kStripLength + 2 * kStripLength) % kStripLength;
     m.enable(TimerId::Timer2);
-    if (c.waits == Waits::Target) m.form.setInd(4, std::to_string(kTarget));
-    if (c.waits == Waits::Neighbour) m.form.setInd(4, "1");
+    if (c.waits == Waits::Target) m.form.setInd(kStopTarget, std::to_string(kTarget));
+    if (c.waits == Waits::Neighbour) m.form.setInd(kStopTarget, "1");
     m.HitSlot = c.hit ? static_cast<std::int16_t>(c.slot) : 0;
     m.OutSlot = c.hit ? 0 : static_cast<std::int16_t>(c.slot);
     m.enable(c.first);
@@ -212,7 +212,7 @@ TEST_F(NeighbourTest, TargetIsBesideTheLeftSymbolAlsoAtTheEndsOfTheStrip) {
                                 {5, "-1", 4}, {5, "1", 6}, {1, "-1", 0}, {12, "1", 13}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "left " << c.left << ", offset " << c.offset);
-    m.form.setInd(4, c.offset);
+    m.form.setInd(kStopTarget, c.offset);
     standReach(c.left);
     EXPECT_EQ(NeighbourTarget(m), c.target);
     // Both neighbour pollers stop exactly on that symbol, and on no other.
