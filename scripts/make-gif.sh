@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Makes docs/play.gif, the README's animation: builds quindaro_frames (Release, in
-# build-frames), lets it find an early super reach with the Eco notice and the premium lamp
+# Makes docs/play.gif, the README's animation: builds quindaro_frames (the program's build,
+# Release, in build), lets it find an early super reach with the Eco notice and the premium lamp
 # and play it offscreen on the virtual clock, then assembles the frames with ImageMagick.
 #
 #   scripts/make-gif.sh [scale]      scale of the window in the animation, default 70%
@@ -14,22 +14,20 @@ if ! [[ "$scale" =~ ^[1-9][0-9]?%$|^100%$ ]]; then
 fi
 # Machine time between frames; a GIF counts its delays in hundredths of a second.
 frame_ms=90
-build="build-frames"
 out=docs/play.gif
 
 for tool in cmake convert mogrify; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/setup.sh --test installs it)" >&2; exit 1; }
 done
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUINDARO_BUILD_TESTS=OFF \
-  -DQUINDARO_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --target quindaro_frames --parallel 8
+cmake --preset program >/dev/null
+cmake --build --preset program --target quindaro_frames --parallel "$(nproc)"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/full" "$work/small"
 
-QT_QPA_PLATFORM=offscreen "$build/tools/frames/quindaro_frames" --frame-ms "$frame_ms" \
+QT_QPA_PLATFORM=offscreen build/tools/frames/quindaro_frames --frame-ms "$frame_ms" \
   "$work/full"
 
 # Scaled one at a time, so ImageMagick never holds the full-size frames together.

@@ -23,14 +23,13 @@ export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 # date rather than keeping what it was first configured with. HP's address likewise: the
 # package gets the one set now, or none.
 configure=(
-  -DCMAKE_BUILD_TYPE=None -DQUINDARO_BUILD_TESTS=OFF -DQUINDARO_BUILD_BENCH=OFF
   # -fno-ident: no compiler banner in the programs, as dh_strip would remove it.
   "-DCMAKE_CXX_FLAGS=$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS) -fno-ident"
   "-DCMAKE_EXE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)"
   "-DQUINDARO_HOME_PAGE=${QUINDARO_HOME_PAGE:-}"
 )
-cmake -S . -B "$build" "${configure[@]}" >&2
-cmake --build "$build" --parallel "$jobs" >&2
+cmake --preset package "${configure[@]}" >&2
+cmake --build --preset package --parallel "$jobs" >&2
 rm -f "$build"/quindaro_*.deb
 (cd "$build" && cpack -G DEB) >&2
 

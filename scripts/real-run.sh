@@ -15,8 +15,7 @@ fi
 
 bash scripts/setup.sh --test
 
-cmake -S . -B build-stress -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUINDARO_WERROR=ON \
-  -DQUINDARO_BUILD_BENCH=OFF
-cmake --build build-stress --parallel "$(nproc)" --target quindaro
+cmake --preset tests
+cmake --build --preset tests --parallel "$(nproc)" --target quindaro
 
-exec /usr/bin/python3 tests/e2e/long_real.py build-stress/src/app/quindaro "$minutes" --scales 1,2
+exec /usr/bin/python3 tests/e2e/long_real.py build-test/src/app/quindaro "$minutes" --scales 1,2

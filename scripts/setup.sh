@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that are missing, and only those: the build's, with --package
-# also the Debian package's, and with --test the tests' and the package's. Safe to run any
-# number of times.
+# Installs the Debian packages that are missing, and only those: the build's always, and
+#   --test      the tests' (and the Debian package's, which the tests check)
+#   --package   the Debian package's
+#   --valgrind  valgrind, for scripts/valgrind.sh
+# Options combine. Safe to run any number of times.
 set -euo pipefail
 
 packages=(
@@ -9,18 +11,26 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   fonts-ipafont-gothic fonts-noto-cjk fonts-rocknroll fonts-mplus
 )
-if [[ "${1:-}" == "--test" ]]; then
-  packages+=(
-    libgtest-dev libgmock-dev libbenchmark-dev clang-format
-    xvfb xauth xdotool x11-utils dbus-x11 at-spi2-core python3-pyatspi imagemagick
-    lintian appstream desktop-file-utils
-  )
-fi
-# The Debian package (scripts/package.sh, and the tests' check of it): CPack finds the
-# shared libraries' packages with dpkg-shlibdeps, and the programs among the files with file.
-if [[ "${1:-}" == "--package" || "${1:-}" == "--test" ]]; then
-  packages+=(dpkg-dev file)
-fi
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev clang-format
+  xvfb xauth xdotool x11-utils dbus-x11 at-spi2-core python3-pyatspi imagemagick
+  lintian appstream desktop-file-utils
+)
+# CPack finds the shared libraries' packages with dpkg-shlibdeps, and the programs among the
+# files with file.
+package_packages=(dpkg-dev file)
+
+for option in "$@"; do
+  case "$option" in
+    --test) packages+=("${test_packages[@]}" "${package_packages[@]}") ;;
+    --package) packages+=("${package_packages[@]}") ;;
+    --valgrind) packages+=(valgrind) ;;
+    *)
+      echo "usage: scripts/setup.sh [--test] [--package] [--valgrind]" >&2
+      exit 2
+      ;;
+  esac
+done
 
 missing=()
 for package in "${packages[@]}"; do

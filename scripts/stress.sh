@@ -17,17 +17,15 @@ fi
 bash scripts/setup.sh --test
 
 jobs="$(nproc)"
-home_page=https://quindaro.example/home
 python=/usr/bin/python3
 
 echo "== build"
-cmake -S . -B build-stress -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUINDARO_WERROR=ON \
-  -DQUINDARO_BUILD_BENCH=OFF
-cmake --build build-stress --parallel "$jobs" --target quindaro
-cmake -S . -B build-stress-hp -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUINDARO_WERROR=ON \
-  "-DQUINDARO_HOME_PAGE=$home_page" -DQUINDARO_BUILD_TESTS=OFF -DQUINDARO_BUILD_BENCH=OFF
-cmake --build build-stress-hp --parallel "$jobs" --target quindaro
-program=build-stress/src/app/quindaro
+cmake --preset tests
+cmake --build --preset tests --parallel "$jobs" --target quindaro
+cmake --preset home-page
+cmake --build --preset home-page --parallel "$jobs"
+home_page="$(sed -n 's/^QUINDARO_HOME_PAGE:[A-Z]*=//p' build-hp/CMakeCache.txt)"
+program=build-test/src/app/quindaro
 
 passed=0
 failed=0
@@ -47,7 +45,7 @@ for ((round = 1; round <= rounds; round++)); do
   for test_name in end_anytime window_abuse stall; do
     run "$python" "tests/e2e/test_$test_name.py" "$program"
   done
-  run "$python" tests/e2e/test_hp.py build-stress-hp/src/app/quindaro "$home_page"
+  run "$python" tests/e2e/test_hp.py build-hp/src/app/quindaro "$home_page"
 done
 
 echo "== End and the close box during jackpot celebrations (up to 25 minutes)"
