@@ -34,7 +34,7 @@ void PlayGames(benchmark::State& state) {
   state.counters["ticks_per_game"] =
       static_cast<double>(ticks) / static_cast<double>(played > 0 ? played : 1);
 }
-BENCHMARK(PlayGames)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PlayGames)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace quindaro

@@ -49,7 +49,7 @@ MachineCanvas::MachineCanvas(const Form& form, QWidget* parent) : QWidget(parent
   // canvas decides which are read out, from the first query on.
   resize(clientSize());
   for (ControlId id = 0; id < ids::kLabelCount; ++id) {
-    captions_[id] = QString::fromStdString(form_.label(id).caption);
+    captions_[id] = toQString(form_.label(id).caption);
   }
   for (ControlId id = 0; id < ids::kControlCount; ++id) footprints_[id] = measure(id);
   accessible_ = std::make_unique<AccessibleLabels>(*this);
@@ -64,7 +64,7 @@ void MachineCanvas::controlsChanged(const std::bitset<ids::kControlCount>& chang
     if (!changed.test(id)) continue;
     if (isLabel(id)) {
       labels.set(id);
-      QString caption = QString::fromStdString(form_.label(id).caption);
+      QString caption = toQString(form_.label(id).caption);
       if (caption != captions_[id]) {
         captions_[id] = std::move(caption);
         renamed.set(id);

@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QRectF>
 #include <QSize>
+#include <QString>
 
 #include "common/colour.h"
 #include "machine/controls.h"
@@ -31,6 +32,11 @@ QRect toPixelsRounded(const Rect& twips);
 // The window's own back colour, seen only where the window is widened past the picture:
 // a dark neutral rather than black, so the picture's edge stays visible.
 inline constexpr QRgb kWindowBack = 0xFF202020;
+
+// A caption or field text as Qt shows it.
+inline QString toQString(const ShortText& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // A control colour as Qt paints it; desktop colours come from the palette in use.
 QColor toQColor(Colour colour, const QPalette& palette);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/colour.h"
+#include "common/short_text.h"
 
 namespace quindaro {
 
@@ -52,7 +53,7 @@ enum class Align : std::uint8_t { Left, Right, Centre };
 // A text label. Transparent labels let what lies below show through; an opaque one fills
 // its rectangle with its back colour.
 struct Label {
-  std::string caption;
+  ShortText caption;
   Colour fore;
   Colour back;
   bool opaque = false;
@@ -71,7 +72,7 @@ struct Circle {
 
 // A hidden single-line text field: only its text matters to the machine.
 struct TextField {
-  std::string text;
+  ShortText text;
   Rect rect;
 };
 

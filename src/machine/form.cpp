@@ -12,20 +12,6 @@ Form::Form() {
     buttons_[i] = layout::startButton(static_cast<ButtonId>(i));
 }
 
-void Form::setCaption(ControlId id, std::string_view caption) {
-  Label& l = labels_[id];
-  if (l.caption == caption) return;
-  l.caption.assign(caption);
-  changed_.set(id);
-}
-
-void Form::setFore(ControlId id, Colour colour) {
-  Label& l = labels_[id];
-  if (l.fore == colour) return;
-  l.fore = colour;
-  changed_.set(id);
-}
-
 void Form::setVisible(ControlId id, bool visible) {
   Label& l = labels_[id];
   if (l.visible == visible) return;
@@ -45,10 +31,6 @@ void Form::setFill(ControlId id, Colour colour) {
   if (c.fill == colour) return;
   c.fill = colour;
   changed_.set(id);
-}
-
-void Form::setInd(int i, std::string_view text) {
-  ind_[static_cast<std::size_t>(i)].text.assign(text);
 }
 
 void Form::setButtonEnabled(ButtonId id, bool enabled) {

@@ -23,16 +23,28 @@ class Form {
 
   const Label& label(ControlId id) const { return labels_[id]; }
   const Circle& circle(ControlId id) const { return circles_[id - ids::kRunp]; }
-  const std::string& Ind(int i) const { return ind_[static_cast<std::size_t>(i)].text; }
+  const ShortText& Ind(int i) const { return ind_[static_cast<std::size_t>(i)].text; }
   const TextField& indField(int i) const { return ind_[static_cast<std::size_t>(i)]; }
   const Button& button(ButtonId id) const { return buttons_[static_cast<std::size_t>(id)]; }
 
-  void setCaption(ControlId id, std::string_view caption);
-  void setFore(ControlId id, Colour colour);
+  // The setters of what spin steps change are here, for the compiler to see through: they
+  // run on every tick.
+  void setCaption(ControlId id, const ShortText& caption) {
+    Label& l = labels_[id];
+    if (l.caption == caption) return;
+    l.caption = caption;
+    changed_.set(id);
+  }
+  void setFore(ControlId id, Colour colour) {
+    Label& l = labels_[id];
+    if (l.fore == colour) return;
+    l.fore = colour;
+    changed_.set(id);
+  }
   void setVisible(ControlId id, bool visible);
   void setLeft(ControlId id, int left);
   void setFill(ControlId id, Colour colour);
-  void setInd(int i, std::string_view text);
+  void setInd(int i, const ShortText& text) { ind_[static_cast<std::size_t>(i)].text = text; }
   void setButtonEnabled(ButtonId id, bool enabled);
 
   // The controls changed since the last call, and forget them.

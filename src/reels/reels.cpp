@@ -17,8 +17,8 @@ constexpr std::array<ColourPair, 2> kFlashPairs{
     {{colours::Green, colours::PaleGreen}, {colours::Magenta, colours::PaleMagenta}}};
 
 // Decimal texts of the strip indexes, so a spin tick writes its field without formatting.
-const std::array<std::string, kStripLength> kIndexTexts = [] {
-  std::array<std::string, kStripLength> texts;
+const std::array<ShortText, kStripLength> kIndexTexts = [] {
+  std::array<ShortText, kStripLength> texts;
   for (int k = 0; k < kStripLength; ++k) texts[k] = decimalText(k);
   return texts;
 }();
@@ -47,10 +47,12 @@ void StopAt(Machine& m, int r, int k) {
 
 void SpinTick(Machine& m, int r) {
   std::int32_t& position = m.Pos(r);
-  const int k = ((position % kStripLength) + kStripLength) % kStripLength;
+  // Positions stay on the strip, but one set from outside need not be: modulo 14 all the same.
+  int k = position;
+  if (k < 0 || k >= kStripLength) k = ((k % kStripLength) + kStripLength) % kStripLength;
   m.form.setInd(r, kIndexTexts[static_cast<std::size_t>(k)]);
   ShowSymbol(m, r, k);
-  position = (k + 1) % kStripLength;
+  position = k + 1 < kStripLength ? k + 1 : 0;
 }
 
 bool SameSymbol(const Machine& m, int a, int b) {

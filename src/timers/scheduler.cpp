@@ -10,29 +10,43 @@ Scheduler::Scheduler() {
     slot.interval = entry.interval;
     slot.pattern = entry.pattern;
   }
-  armed_.reserve(kTimerCount);
-  parked_.reserve(kTimerCount);
 }
 
 void Scheduler::arm(std::size_t i, Millis deadline) {
   Slot& slot = slots_[i];
+  if (slot.armed) unlist(i);
+  slot.armed = true;
   slot.deadline = deadline;
   slot.order = nextOrder_++;
-  if (!slot.armed) {
-    slot.armed = true;
-    armed_.push_back(static_cast<std::uint8_t>(i));
-  }
+  // Within one millisecond pollers look first, so a poller sees what the ticks before that
+  // millisecond left, never a change made in it: the same on its first tick, when it is woken
+  // 1 ms after a change, and when another timer is due in the same millisecond.
+  const DueKey key =
+      (static_cast<DueKey>(deadline) << 1) | (slot.pattern == Pattern::Poller ? 0 : 1);
+  // From the soonest end, past every timer due before this one or with it, armed earlier.
+  std::size_t p = dueCount_++;
+  for (; p > 0 && due_[p - 1].key <= key; --p) due_[p] = due_[p - 1];
+  due_[p] = {key, static_cast<std::uint8_t>(i)};
+}
+
+void Scheduler::unlist(std::size_t i) {
+  slots_[i].armed = false;
+  std::size_t p = dueCount_ - 1;
+  while (due_[p].slot != i) --p;
+  for (; p + 1 < dueCount_; ++p) due_[p] = due_[p + 1];
+  --dueCount_;
 }
 
 void Scheduler::disarm(std::size_t i) {
   Slot& slot = slots_[i];
-  if (slot.armed) {
-    slot.armed = false;
-    armed_.erase(std::find(armed_.begin(), armed_.end(), static_cast<std::uint8_t>(i)));
-  }
+  if (slot.armed) unlist(i);
   if (slot.parked) {
+    // Closing the gap keeps the others in the order they parked, which is the order they wake.
     slot.parked = false;
-    parked_.erase(std::find(parked_.begin(), parked_.end(), static_cast<std::uint8_t>(i)));
+    std::size_t p = 0;
+    while (parked_[p] != i) ++p;
+    for (; p + 1 < parkedCount_; ++p) parked_[p] = parked_[p + 1];
+    --parkedCount_;
   }
 }
 
@@ -63,28 +77,9 @@ void Scheduler::setInterval(TimerId id, int milliseconds) {
   if (slot.enabled && slot.armed) arm(i, now_ + slot.interval);
 }
 
-bool Scheduler::dueBefore(const Slot& a, const Slot& b) {
-  if (a.deadline != b.deadline) return a.deadline < b.deadline;
-  // Within one millisecond pollers look first, so a poller sees what the ticks before that
-  // millisecond left, never a change made in it: the same on its first tick, when it is woken
-  // 1 ms after a change, and when another timer is due in the same millisecond.
-  const bool aPolls = a.pattern == Pattern::Poller;
-  const bool bPolls = b.pattern == Pattern::Poller;
-  if (aPolls != bPolls) return aPolls;
-  return a.order < b.order;
-}
-
-int Scheduler::nextDue() const {
-  int best = -1;
-  for (const std::uint8_t i : armed_) {
-    if (best < 0 || dueBefore(slots_[i], slots_[best])) best = i;
-  }
-  return best;
-}
-
 Millis Scheduler::nextDeadline() const {
-  const int i = nextDue();
-  return i < 0 ? kNever : slots_[i].deadline;
+  const int p = nextDue();
+  return p < 0 ? kNever : static_cast<Millis>(due_[static_cast<std::size_t>(p)].key >> 1);
 }
 
 void Scheduler::deliver(std::size_t i, Millis clock, TickSink& sink) {
@@ -95,8 +90,7 @@ void Scheduler::deliver(std::size_t i, Millis clock, TickSink& sink) {
   const std::uint32_t generation = slot.generation;
   // The tick is consumed now: a handler that re-enables its own timer after stopping it arms
   // a fresh period (rule 1), and one that only stops it ends it (rule 3).
-  slot.armed = false;
-  armed_.erase(std::find(armed_.begin(), armed_.end(), static_cast<std::uint8_t>(i)));
+  unlist(i);
   ++ticks_;
   sink.onTick(static_cast<TimerId>(i));
 
@@ -104,15 +98,15 @@ void Scheduler::deliver(std::size_t i, Millis clock, TickSink& sink) {
   const bool idlePoller = continues && slot.pattern == Pattern::Poller;
   if (!idlePoller) {
     // This handler may have changed what the parked pollers wait for.
-    for (const std::uint8_t p : parked_) {
-      slots_[p].parked = false;
-      arm(p, now_ + 1);
+    for (std::size_t p = 0; p < parkedCount_; ++p) {
+      slots_[parked_[p]].parked = false;
+      arm(parked_[p], now_ + 1);
     }
-    parked_.clear();
+    parkedCount_ = 0;
   }
   if (idlePoller) {
     slot.parked = true;
-    parked_.push_back(static_cast<std::uint8_t>(i));
+    parked_[parkedCount_++] = static_cast<std::uint8_t>(i);
   } else if (continues) {
     Millis next = now_ + slot.interval;
     if (next <= clock) next = clock + slot.interval;  // at most one pending tick per timer
@@ -120,18 +114,23 @@ void Scheduler::deliver(std::size_t i, Millis clock, TickSink& sink) {
   }
 }
 
-void Scheduler::advanceTo(Millis t, TickSink& sink) {
-  for (int i = nextDue(); i >= 0 && slots_[i].deadline <= t; i = nextDue()) {
-    deliver(static_cast<std::size_t>(i), t, sink);
+template <typename ClockFor>
+void Scheduler::deliverDue(Millis t, TickSink& sink, ClockFor clockFor) {
+  for (int p = nextDue(); p >= 0; p = nextDue()) {
+    const Due& due = due_[static_cast<std::size_t>(p)];
+    const auto deadline = static_cast<Millis>(due.key >> 1);
+    if (deadline > t) break;
+    deliver(due.slot, clockFor(deadline), sink);
   }
   now_ = std::max(now_, t);
 }
 
+void Scheduler::advanceTo(Millis t, TickSink& sink) {
+  deliverDue(t, sink, [t](Millis) { return t; });
+}
+
 void Scheduler::runUntil(Millis t, TickSink& sink) {
-  for (int i = nextDue(); i >= 0 && slots_[i].deadline <= t; i = nextDue()) {
-    deliver(static_cast<std::size_t>(i), slots_[i].deadline, sink);
-  }
-  now_ = std::max(now_, t);
+  deliverDue(t, sink, [](Millis deadline) { return deadline; });
 }
 
 }  // namespace quindaro

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
 
 #include "timers/roster.h"
 #include "timers/timer_id.h"
@@ -96,28 +95,43 @@ class Scheduler {
   static constexpr Millis kJitterTolerance = 50;
 
  private:
+  // Due order as one number: the deadline, then pollers before the rest (twice the deadline,
+  // plus one for a timer that is not a poller). Among equal keys the one armed first is due
+  // first: a newly armed timer is placed behind those. Deadlines are never negative.
+  using DueKey = std::uint64_t;
+
   struct Slot {
     Millis deadline = 0;
     std::uint64_t order = 0;       // arming order: the tie-break among equal deadlines
     std::uint32_t generation = 0;  // bumped whenever the timer turns on
     std::uint16_t interval = 1;
     bool enabled = false;
-    bool armed = false;   // in armed_, with a deadline
+    bool armed = false;   // in due_, with a deadline
     bool parked = false;  // an idle poller waiting for another tick
     Pattern pattern = Pattern::Stage;
+  };
+  // An armed timer in due_: the few that are, side by side and sorted, latest first, so the
+  // next one is the last and a re-armed timer finds its place among the ones due soonest.
+  // Where keys are equal, the one armed later stands nearer the front.
+  struct Due {
+    DueKey key;
+    std::uint8_t slot;
   };
 
   void arm(std::size_t i, Millis deadline);
   void disarm(std::size_t i);
-  // Whether a is due before b.
-  static bool dueBefore(const Slot& a, const Slot& b);
-  // The armed slot due first, or -1.
-  int nextDue() const;
+  void unlist(std::size_t i);
+  // The place in due_ of the armed timer due first, or -1.
+  int nextDue() const { return static_cast<int>(dueCount_) - 1; }
   void deliver(std::size_t i, Millis clock, TickSink& sink);
+  template <typename ClockFor>
+  void deliverDue(Millis t, TickSink& sink, ClockFor clockFor);
 
   std::array<Slot, kTimerCount> slots_{};
-  std::vector<std::uint8_t> armed_;   // slots with a deadline; a handful at any time
-  std::vector<std::uint8_t> parked_;  // idle pollers
+  std::array<Due, kTimerCount> due_{};  // the armed timers, in no order
+  std::size_t dueCount_ = 0;
+  std::array<std::uint8_t, kTimerCount> parked_{};  // idle pollers
+  std::size_t parkedCount_ = 0;
   Millis now_ = 0;
   Millis tickDeadline_ = 0;
   std::uint64_t nextOrder_ = 1;  // 0 is no arming yet

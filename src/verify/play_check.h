@@ -164,7 +164,7 @@ class PlayCheck final : public TickSink {
     if (!m.kakuhen() && m.form.label(Kaku()).visible) fail("Kaku shows outside kakuhen mode");
   }
 
-  int stripIndex(const std::string& caption) const {
+  int stripIndex(const ShortText& caption) const {
     const Machine& m = game_.machine();
     for (int k = 0; k < kStripLength; ++k) {
       if (m.form.label(Youso(k)).caption == caption) return k;
@@ -176,12 +176,13 @@ class PlayCheck final : public TickSink {
     const Machine& m = game_.machine();
     for (int r = 0; r < 3; ++r) {
       if (stripIndex(m.form.label(Waku(r)).caption) < 0) {
-        fail("reel " + std::to_string(r) + " shows \"" + m.form.label(Waku(r)).caption + "\"");
+        fail("reel " + std::to_string(r) + " shows \"" + m.form.label(Waku(r)).caption.str() +
+             "\"");
       }
-      const std::string& ind = m.form.Ind(r);
+      const ShortText& ind = m.form.Ind(r);
       bool isIndex = false;
-      for (const std::string& text : indexTexts_) isIndex = isIndex || text == ind;
-      if (!isIndex) fail("Ind(" + std::to_string(r) + ") is \"" + ind + "\"");
+      for (const ShortText& text : indexTexts_) isIndex = isIndex || text == ind;
+      if (!isIndex) fail("Ind(" + std::to_string(r) + ") is \"" + ind.str() + "\"");
     }
     for (const std::int32_t p : {m.Pos0, m.Pos1, m.Pos2}) {
       if (p < 0 || p >= kStripLength) fail("a spin position is " + std::to_string(p));
@@ -190,7 +191,7 @@ class PlayCheck final : public TickSink {
   }
 
   Game& game_;
-  std::array<std::string, kStripLength> indexTexts_;
+  std::array<ShortText, kStripLength> indexTexts_;
   std::string failure_;
   std::uint64_t games_ = 0;
   std::uint64_t charged_ = 0;  // games started outside kakuhen mode

@@ -14,7 +14,7 @@ namespace {
 
 class BoardTest : public ::testing::Test {
  protected:
-  const std::string& shown(int s) const { return m.form.label(Date1(s)).caption; }
+  const ShortText& shown(int s) const { return m.form.label(Date1(s)).caption; }
 
   testing::ScriptedDraws draws;
   Machine m{draws};
@@ -77,7 +77,7 @@ TEST_F(BoardTest, ResetOfTheCurrentRunShowsZero) {
 class BoardPlayTest : public testing::GameFixture {
  protected:
   struct Figures {
-    std::string games, run, eco;
+    ShortText games, run, eco;
   };
   Figures figures() const {
     return {m.form.label(Date1(slot::kGames)).caption,

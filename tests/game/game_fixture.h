@@ -54,9 +54,9 @@ class GameFixture : public ::testing::Test {
   }
 
   std::int64_t board(int slot) const { return BoardValue(m, slot); }
-  const std::string& caption(int r) const { return m.form.label(Waku(r)).caption; }
+  const ShortText& caption(int r) const { return m.form.label(Waku(r)).caption; }
   Colour colour(int r) const { return m.form.label(Waku(r)).fore; }
-  const std::string& strip(int k) const { return m.form.label(Youso(k)).caption; }
+  const ShortText& strip(int k) const { return m.form.label(Youso(k)).caption; }
   bool on(TimerId id) const { return m.timers.enabled(id); }
 
   ScriptedDraws draws;
