@@ -154,9 +154,12 @@ struct ExactFigures {
   std::vector<CaptionClaim> captionClaims;
 };
 
-// Every exact figure for sessions of `gamesPerSession` games (at least 1; throws
-// std::invalid_argument for 0). Takes milliseconds for any count, 10^12 included: the
-// transient from Start is summed in closed form, never game by game.
+// The most games per session the model takes: 2^53, up to which doubles count exactly.
+inline constexpr std::uint64_t kMostGamesPerSession = std::uint64_t{1} << 53;
+
+// Every exact figure for sessions of `gamesPerSession` games, from 1 to kMostGamesPerSession
+// (throws std::invalid_argument otherwise). Takes milliseconds for any count, 10^12 included:
+// the transient from Start is summed in closed form, never game by game.
 ExactFigures exactFigures(std::uint64_t gamesPerSession);
 
 // P(a drought in `mode` reaches d games), for any d >= 1.
