@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <QString>
+#include <QtGlobal>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -178,10 +180,18 @@ void checkOutputs(const Options& o) {
   if (!o.plot.empty()) checkWritable(o.plot);
 }
 
-SlumpPlotData plotData(const Slump& s) {
+SlumpPlotData plotData(const Results& results) {
+  const Slump s = slumpData(results);
   SlumpPlotData data;
   data.sessions = s.sessions;
   data.gamesPerSession = s.gamesPerSession;
+  const std::uint64_t assigned = sessionCount(results.coverage.assigned);
+  data.title = "QUINDARO: " +
+               (s.sessions == assigned ? grouped(s.sessions)
+                                       : grouped(s.sessions) + " of " + grouped(assigned)) +
+               " sessions of " + grouped(s.gamesPerSession) + " games, seed " +
+               std::to_string(results.run.seed) +
+               (results.coverage.partial() ? " (interrupted)" : "");
   for (const Slump::Band& b : s.bands)
     data.bands.push_back({b.game, b.q05, b.q25, b.q50, b.q75, b.q95});
   for (const Slump::Sample& sample : s.samples)
@@ -202,9 +212,19 @@ void writeOutputs(const Options& o, const Results& results) {
     if (!o.json.empty()) writeFileAtomically(o.json, document);
   }
   if (!o.plot.empty()) {
-    const OffscreenGui gui;
-    writeFileAtomically(o.plot,
-                        renderSlumpPlot(plotData(slumpData(results)), *plotFormatFor(o.plot)));
+    // Qt's notes about the desktop session (no runtime directory and the like) mean nothing
+    // to a picture drawn offscreen; only its errors are passed on.
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext&, const QString& message) {
+          if (type == QtCriticalMsg || type == QtFatalMsg) {
+            std::fprintf(stderr, "%s: %s\n", kProgram, qPrintable(message));
+          }
+        });
+    {
+      const OffscreenGui gui;
+      writeFileAtomically(o.plot, renderSlumpPlot(plotData(results), *plotFormatFor(o.plot)));
+    }
+    qInstallMessageHandler(previous);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "sim/results_json.h"
 
+#include <charconv>
 #include <limits>
 
 #include "sim/stats.h"
@@ -18,10 +19,11 @@ constexpr std::int64_t kLongestGameKept = 10'000'000;
 
 const char* modeKey(int mode) { return mode == kNormal ? "normal" : "kakuhen"; }
 
+// A histogram as an object from each key, in decimal, to its count: one line per key.
 ordered_json histogramJson(const Histogram& h) {
-  ordered_json pairs = ordered_json::array();
-  for (const auto& [key, count] : h) pairs.push_back({key, count});
-  return pairs;
+  ordered_json object = ordered_json::object();
+  for (const auto& [key, count] : h) object[std::to_string(key)] = count;
+  return object;
 }
 
 ordered_json spansJson(const std::vector<SessionSpan>& spans) {
@@ -127,13 +129,17 @@ class Reader {
   }
 
   static Histogram histogram(const json& j, const std::string& path) {
+    if (!j.is_object()) fail(path, "is not an object");
     Histogram h;
-    for (const json& pair : array(j, path)) {
-      array(pair, path + " entry", 2);
-      const std::int64_t key = integer(pair[0], path + " key");
-      if (!h.emplace(key, count(pair[1], path + " count")).second) {
-        fail(path, "has key " + std::to_string(key) + " twice");
+    for (const auto& [text, n] : j.items()) {
+      std::int64_t key = 0;
+      const char* end = text.data() + text.size();
+      const auto parsed = std::from_chars(text.data(), end, key);
+      // Only the shortest decimal form, so no two spellings can name one key.
+      if (parsed.ec != std::errc() || parsed.ptr != end || std::to_string(key) != text) {
+        fail(path, "has a key \"" + text + "\" that is not a whole number");
       }
+      h.emplace(key, count(n, path + "." + text));
     }
     return h;
   }
@@ -256,8 +262,8 @@ void readCounts(const json& c, std::uint64_t gamesPerSession, Tally& t) {
 
 std::string resultsDocument(const Results& results, const ordered_json& report) {
   const RunIdentity& run = results.run;
-  ordered_json cut = ordered_json::array();
-  for (const auto& [session, games] : results.coverage.cut) cut.push_back({session, games});
+  ordered_json cut = ordered_json::object();
+  for (const auto& [session, games] : results.coverage.cut) cut[std::to_string(session)] = games;
   const ordered_json doc = {
       {"format", kFormat},
       {"version", run.version},
@@ -316,14 +322,14 @@ Results parseResultsDocument(std::string_view text) {
   c.complete = R::spans(R::at(coverage, "coverage", "complete"), "coverage.complete", sessions);
   if (!within(c.complete, c.assigned))
     R::fail("coverage.complete", "lies outside coverage.assigned");
-  for (const json& pair : R::array(R::at(coverage, "coverage", "cut"), "coverage.cut")) {
-    R::array(pair, "coverage.cut entry", 2);
-    const std::uint64_t session = R::count(pair[0], "coverage.cut");
-    const std::uint64_t games = R::count(pair[1], "coverage.cut");
-    if (!covers(c.assigned, session) || covers(c.complete, session) || games == 0 ||
-        games >= results.run.gamesPerSession || !c.cut.emplace(session, games).second) {
+  for (const auto& [session, games] :
+       R::histogram(R::at(coverage, "coverage", "cut"), "coverage.cut")) {
+    const auto index = static_cast<std::uint64_t>(session);
+    if (session < 0 || !covers(c.assigned, index) || covers(c.complete, index) || games == 0 ||
+        games >= results.run.gamesPerSession) {
       R::fail("coverage.cut", "lists a session that cannot have been cut short");
     }
+    c.cut.emplace(index, games);
   }
 
   readCounts(R::at(doc, "the document", "counts"), results.run.gamesPerSession, results.tally);

@@ -82,6 +82,10 @@ std::int64_t SessionPlayer::board(int slot) const { return BoardValue(game_->mac
 SessionResult SessionPlayer::play(std::uint64_t index) {
   SeededSource source(sessionSeed(runSeed_, index));
   UniformDrawer draws(source);
+  return play(index, draws);
+}
+
+SessionResult SessionPlayer::play(std::uint64_t index, Drawer& draws) {
   Game game(draws);
   game_ = &game;
   index_ = index;

@@ -36,6 +36,8 @@ class SessionPlayer final : public TickSink {
   // session ends at the start of the game after the last, which is not delivered. Throws
   // std::runtime_error if the machine stops starting games.
   SessionResult play(std::uint64_t index);
+  // The same on the given draws instead of the session's own stream.
+  SessionResult play(std::uint64_t index, Drawer& draws);
 
   void onTick(TimerId id) override;
 
