@@ -59,8 +59,10 @@ void installSignalHandlers() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
+// Bad usage: the line says what is wrong, and points to --help where that says more.
 struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  explicit UsageError(const std::string& what, bool pointToHelp = true)
+      : std::runtime_error(pointToHelp ? what + " (see --help)" : what) {}
 };
 
 std::string grouped(std::uint64_t n) {
@@ -141,9 +143,11 @@ class Progress {
     write(line);
   }
 
+  // Blanks the line and leaves the cursor at its start, so the shell's prompt comes out clean.
   void clear() {
-    if (width_ > 0) write("");
-    if (width_ > 0) std::fputc('\r', stderr);
+    if (width_ == 0) return;
+    std::fprintf(stderr, "\r%s\r", std::string(width_, ' ').c_str());
+    std::fflush(stderr);
     width_ = 0;
   }
 
@@ -282,7 +286,7 @@ int merge(const Options& o) {
     try {
       mergeInto(*merged, part);
     } catch (const MergeError& e) {
-      throw UsageError("merge: " + file + ": " + e.what());
+      throw UsageError(file + ": " + e.what(), false);
     }
   }
   writeOutputs(o, *merged);
@@ -349,7 +353,7 @@ int main(int argc, char** argv) {
     std::cerr << kProgram << ": " << e.what() << " (see --help)\n";
     return kUsage;
   } catch (const UsageError& e) {
-    std::cerr << kProgram << ": " << e.what() << " (see --help)\n";
+    std::cerr << kProgram << ": " << e.what() << "\n";
     return kUsage;
   } catch (const FileError& e) {
     std::cerr << kProgram << ": " << e.what() << "\n";

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <exception>
-#include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "sim/session.h"
@@ -154,11 +154,18 @@ Results playSessions(const RunIdentity& run, const std::vector<SessionSpan>& ass
 }
 
 void mergeInto(Results& into, const Results& part) {
-  if (!(part.run == into.run)) {
-    throw MergeError(
-        "the files are not parts of one run (program version, seed, games per "
-        "session or sessions differ)");
+  const auto differ = [](const std::string& what, const auto& a, const auto& b) {
+    std::ostringstream out;
+    out << "not a part of the same run: " << what << " " << b << ", not " << a;
+    throw MergeError(out.str());
+  };
+  const RunIdentity &was = into.run, &is = part.run;
+  if (was.version != is.version) differ("written by quindaro-sim", was.version, is.version);
+  if (was.seed != is.seed) differ("seed", was.seed, is.seed);
+  if (was.gamesPerSession != is.gamesPerSession) {
+    differ("games per session", was.gamesPerSession, is.gamesPerSession);
   }
+  if (was.sessions != is.sessions) differ("sessions", was.sessions, is.sessions);
   const std::vector<SessionSpan>& a = into.coverage.assigned;
   const std::vector<SessionSpan>& b = part.coverage.assigned;
   for (const SessionSpan& x : a) {
