@@ -6,12 +6,13 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+  libcli11-dev nlohmann-json3-dev qt6-svg-dev
   fonts-ipafont-gothic fonts-noto-cjk fonts-rocknroll fonts-mplus
 )
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(
     libgtest-dev libgmock-dev libbenchmark-dev clang-format
-    xvfb xauth xdotool x11-utils dbus-x11 at-spi2-core python3-pyatspi imagemagick
+    xvfb xauth xdotool x11-utils dbus-x11 at-spi2-core python3-pyatspi imagemagick parallel
   )
 fi
 

@@ -85,6 +85,11 @@ std::string grouped(double v, int decimals) {
 
 std::string groupedCount(std::uint64_t n) { return grouped(static_cast<double>(n), 0); }
 
+// "1 game", "2,000 games".
+std::string counted(std::uint64_t n, const std::string& noun) {
+  return groupedCount(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
 // The value as the unit shows it: shares in %.
 double shown(double v, Unit unit) { return unit == Unit::Share ? v * 100 : v; }
 
@@ -112,6 +117,13 @@ int decimalsFor(const std::optional<Estimate>& e, Unit unit) {
     return e->value == std::round(e->value) ? 0 : (unit == Unit::Ms ? 0 : 2);
   }
   return std::clamp(1 - static_cast<int>(std::floor(std::log10(half))), 0, 6);
+}
+
+// Decimals that show four significant digits of a value as its unit shows it.
+int significantDecimals(double v, Unit unit) {
+  const double x = std::fabs(shown(v, unit));
+  if (!(x > 0) || !std::isfinite(x)) return 0;
+  return std::clamp(3 - static_cast<int>(std::floor(std::log10(x))), 0, 6);
 }
 
 std::string valueText(double v, Unit unit, int decimals) {
@@ -163,14 +175,16 @@ std::optional<Estimate> scaled(const std::optional<Estimate>& e, double factor) 
   return e->scaled(factor);
 }
 
-// Sum of k x weight over a map of expected counts, and of weights.
-double meanOf(const std::map<std::int64_t, double>& weights) {
+// Sum of k x weight over a map of expected counts, over the sum of weights; nothing when
+// nothing is expected.
+std::optional<double> meanOf(const std::map<std::int64_t, double>& weights) {
   double sum = 0, total = 0;
   for (const auto& [k, w] : weights) {
     sum += static_cast<double>(k) * w;
     total += w;
   }
-  return total > 0 ? sum / total : 0;
+  if (!(total > 0)) return std::nullopt;
+  return sum / total;
 }
 
 Section playSection(const Moments& m, const ExactFigures& e) {
@@ -496,8 +510,8 @@ std::string reportText(const Report& r) {
   const RunIdentity& run = results.run;
   const Coverage& coverage = results.coverage;
   std::ostringstream out;
-  out << "QUINDARO simulation: " << groupedCount(run.sessions) << " sessions of "
-      << groupedCount(run.gamesPerSession) << " games, seed " << run.seed << " (quindaro-sim "
+  out << "QUINDARO simulation: " << counted(run.sessions, "session") << " of "
+      << counted(run.gamesPerSession, "game") << ", seed " << run.seed << " (quindaro-sim "
       << run.version << ")\n";
   const std::uint64_t assigned = sessionCount(coverage.assigned);
   if (assigned != run.sessions) {
@@ -513,8 +527,10 @@ std::string reportText(const Report& r) {
         << groupedCount(coverage.cut.size())
         << " cut short; the games they finished are counted, their final balances are not.\n";
   }
-  out << groupedCount(r.games) << " games in " << grouped(static_cast<double>(r.playMs) / 3.6e6, 1)
-      << " hours of virtual play.\n"
+  const double hours = static_cast<double>(r.playMs) / 3.6e6;
+  out << counted(r.games, "game") << " in "
+      << (hours >= 1 ? grouped(hours, 1) + " hours" : grouped(hours * 60, 1) + " minutes")
+      << " of virtual play.\n"
       << kIntervalsNote << "\n";
 
   constexpr std::size_t kLabel = 40, kValue = 16, kInterval = 34, kExact = 16;
@@ -531,7 +547,12 @@ std::string reportText(const Report& r) {
       } else {
         out << padded("none", kValue, true) << padded("", kInterval, true);
       }
-      if (row.exact) out << padded(exactText(*row.exact, row.unit, decimals), kExact, true);
+      if (row.exact) {
+        // Beside a measurement, one digit more than it shows; alone, four significant digits.
+        const bool measured = row.measured && row.measured->interval;
+        const int exactDecimals = measured ? decimals : significantDecimals(*row.exact, row.unit);
+        out << padded(exactText(*row.exact, row.unit, exactDecimals), kExact, true);
+      }
       if (row.differs()) out << "  << differs";
       out << "\n";
     }
