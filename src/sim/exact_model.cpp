@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -52,30 +53,30 @@ enum class Target : std::uint8_t {
   Neighbour,     // |L + offset| mod 14, offset -1 on Draw(2) = 0, else +1
 };
 
-// A presentation chain: its stages and where its poller waits. A restart chain stops on its
-// target, stands, spins fast again and then shows the winner.
+// The two stages a restart chain adds after its poller: the reel stands on the target, spins
+// fast again, and then shows the winner and calls Resolve.
+struct Restart {
+  TimerId stand;
+  TimerId show;
+};
+
+// A presentation chain: its stages and where its poller waits.
 struct Presentation {
   TimerId first;   // slows the centre reel
   TimerId pause;   // starts the poller
   TimerId poller;  // stops the centre reel on the target
   Target target;
-  bool restart;
-  TimerId stand;  // restart only: the reel stands on the target, then spins again
-  TimerId show;   // restart only: the winner is shown, then Resolve
+  std::optional<Restart> restart;
 };
 constexpr std::array<Presentation, kPresentationCount> kPresentations{{
-    {TimerId::Hit1, TimerId::Hit11, TimerId::Hit12, Target::Winner, false, TimerId::Hit1,
-     TimerId::Hit1},
-    {TimerId::Hit2, TimerId::Hit20, TimerId::Hit21, Target::Drawn, true, TimerId::Hit22,
-     TimerId::Hit23},
-    {TimerId::Hit3, TimerId::Hit32, TimerId::Hit33, Target::Winner, false, TimerId::Hit3,
-     TimerId::Hit3},
-    {TimerId::Hit4, TimerId::Hit42, TimerId::Hit43, Target::Neighbour, true, TimerId::Hit44,
-     TimerId::Hit45},
-    {TimerId::Out1, TimerId::Out11, TimerId::Out12, Target::DrawnNotLeft, false, TimerId::Out1,
-     TimerId::Out1},
-    {TimerId::Out2, TimerId::Out22, TimerId::Out23, Target::Neighbour, false, TimerId::Out2,
-     TimerId::Out2},
+    {TimerId::Hit1, TimerId::Hit11, TimerId::Hit12, Target::Winner, std::nullopt},
+    {TimerId::Hit2, TimerId::Hit20, TimerId::Hit21, Target::Drawn,
+     Restart{TimerId::Hit22, TimerId::Hit23}},
+    {TimerId::Hit3, TimerId::Hit32, TimerId::Hit33, Target::Winner, std::nullopt},
+    {TimerId::Hit4, TimerId::Hit42, TimerId::Hit43, Target::Neighbour,
+     Restart{TimerId::Hit44, TimerId::Hit45}},
+    {TimerId::Out1, TimerId::Out11, TimerId::Out12, Target::DrawnNotLeft, std::nullopt},
+    {TimerId::Out2, TimerId::Out22, TimerId::Out23, Target::Neighbour, std::nullopt},
 }};
 
 // The kind lottery, Draw(20): outcomes first..last start the presentation, counted as kind.
@@ -101,9 +102,8 @@ constexpr std::array<LotteryRow, 3> kMissRows{{
     {18, 19, kOut2, kGroupKind},
 }};
 
-// A normal-symbol jackpot is promoted to kakuhen when Draw(5) gives 2.
+// A normal-symbol jackpot is promoted to kakuhen on one outcome of Draw(5).
 constexpr int kRelotteryDraw = 5;
-constexpr int kRelotteryPromotes = 2;
 
 // Run-time intervals the handlers set: the centre reel slowed by a presentation, and all reels
 // during the re-lottery spin. The fast spin is the reels' roster interval.
@@ -171,6 +171,7 @@ std::int64_t stopTime(const Timeline& t, int p, int target) {
   const int shown = mod14(p + t.fastTicks + t.slowTicksSeen - 1);
   const int steps = mod14(target - shown);
   if (steps == 0) return t.firstLook;
+  // Otherwise it acts 1 ms after the slow tick that shows the target.
   return t.slowed + static_cast<std::int64_t>(kSlowSpin) * (t.slowTicksSeen + steps) + 1;
 }
 
@@ -247,7 +248,7 @@ double rowShare(const LotteryRow& row) {
   return static_cast<double>(row.last - row.first + 1) / kKindDraw;
 }
 
-GameFromState playGame(int mode, int p) {
+GameFromState gameFrom(int mode, int p) {
   GameFromState g;
   const auto m = static_cast<std::size_t>(mode);
   const double copies = 1.0 / kBiasDraw[m];
@@ -282,7 +283,8 @@ GameFromState playGame(int mode, int p) {
       for (const auto& [target, pTarget] : targets(chain.target, left)) {
         const double pt = pRow * pTarget;
         std::int64_t resolve = stopTime(t, p, target);
-        if (chain.restart) resolve += interval(chain.stand) + interval(chain.show);
+        if (chain.restart)
+          resolve += interval(chain.restart->stand) + interval(chain.restart->show);
         // The winning stage sets Pos1 = Pos0 = the left symbol.
         const int won = stateOf(kKakuhenMode, left);
         if (kakuhen) {
@@ -374,34 +376,48 @@ Matrix inverse(Matrix a) {
   return inv;
 }
 
-// The chain of start states: the distribution at game g is first P^(g-1).
+// The chain of start states: game g starts in each state with the chances first P^(g-1).
 //
-// Prefix sums use the fundamental matrix Z = (I - P + 1 pi)^-1: since (I - P) Z = I - 1 pi,
-//   sum_{g=1..n} first P^(g-1) = n pi + (first - first P^n) Z,
-// exact for every n, so the transient from Start costs one matrix power, never n steps.
+// The first kStepped games are stepped one by one, which sums the transient from Start as it
+// is. The games beyond are summed with the fundamental matrix Z = (I - P + 1 pi)^-1: since
+// (I - P) Z = I - 1 pi, for any a < n
+//   sum_{g=a+1..n} first P^(g-1) = (n - a) pi + (first P^a - first P^n) Z,
+// and after kStepped games both distributions are within rounding of pi, so the correction
+// only carries rounding while a session of 10^12 games costs one matrix power.
 class StartChain {
  public:
   explicit StartChain(const std::array<GameFromState, kStates>& games) {
     for (int s = 0; s < kStates; ++s) p_[s] = games[s].next;
-    first_[stateOf(kNormalMode, 0)] = 1;  // Start: normal mode, every position 0
+    Row v{};
+    v[stateOf(kNormalMode, 0)] = 1;  // Start: normal mode, every position 0
     stationary_ = solveStationary();
     Matrix m{};
     for (int i = 0; i < kStates; ++i) {
       for (int j = 0; j < kStates; ++j) m[i][j] = (i == j ? 1 : 0) - p_[i][j] + stationary_[j];
     }
     z_ = inverse(m);
+    Row sum{};
+    stepped_.reserve(kStepped + 1);
+    steppedSums_.reserve(kStepped + 1);
+    for (std::uint64_t n = 0; n <= kStepped; ++n) {
+      stepped_.push_back(v);
+      steppedSums_.push_back(sum);
+      for (int i = 0; i < kStates; ++i) sum[i] += v[i];
+      v = times(v, p_);
+    }
   }
 
   const Row& stationary() const { return stationary_; }
   const Matrix& transition() const { return p_; }
 
-  // The start-state distribution of game n + 1: first P^n, by repeated squaring. Every
-  // product is put back on the simplex: left alone, a row sum's rounding error doubles with
-  // each squaring and reaches 1e-4 by n = 10^12.
+  // The start-state distribution of game n + 1: first P^n. Past the stepped games, by
+  // repeated squaring, every product put back on the simplex: left alone, a row sum's
+  // rounding error doubles with each squaring.
   Row after(std::uint64_t n) const {
-    Row v = first_;
+    if (n <= kStepped) return stepped_[n];
+    Row v = stepped_[kStepped];
     Matrix power = p_;
-    for (; n > 0; n >>= 1) {
+    for (n -= kStepped; n > 0; n >>= 1) {
       if (n & 1) v = normalised(times(v, power));
       if (n > 1) {
         power = times(power, power);
@@ -411,14 +427,16 @@ class StartChain {
     return v;
   }
 
-  // Expected number of games 1..n starting in each state.
-  Row prefix(std::uint64_t n) const { return prefixGiven(n, after(n)); }
-  // The same, given after(n).
+  // Expected number of games 1..n starting in each state, given after(n).
   Row prefixGiven(std::uint64_t n, const Row& afterN) const {
+    if (n <= kStepped) return steppedSums_[n];
     Row diff{};
-    for (int i = 0; i < kStates; ++i) diff[i] = first_[i] - afterN[i];
+    for (int i = 0; i < kStates; ++i) diff[i] = stepped_[kStepped][i] - afterN[i];
     Row out = times(diff, z_);
-    for (int i = 0; i < kStates; ++i) out[i] += static_cast<double>(n) * stationary_[i];
+    const auto beyond = static_cast<double>(n - kStepped);
+    for (int i = 0; i < kStates; ++i) {
+      out[i] += steppedSums_[kStepped][i] + beyond * stationary_[i];
+    }
     return out;
   }
 
@@ -437,10 +455,13 @@ class StartChain {
     return pi;
   }
 
+  static constexpr std::uint64_t kStepped = 4096;
+
   Matrix p_{};
-  Row first_{};
   Row stationary_{};
   Matrix z_{};
+  std::vector<Row> stepped_;      // [n]: the distribution of game n + 1
+  std::vector<Row> steppedSums_;  // [n]: visits over games 1..n
 };
 
 // ---------------------------------------------------------------------------------------
@@ -544,7 +565,7 @@ double ratio(double a, double b) { return b != 0 ? a / b : 0; }
 }  // namespace
 
 double droughtReachProbability(int mode, std::int64_t d) {
-  const GameFromState g = playGame(mode, 0);
+  const GameFromState g = gameFrom(mode, 0);
   return d <= 1 ? 1.0 : std::pow(1 - g.hit, static_cast<double>(d - 1));
 }
 
@@ -558,7 +579,7 @@ ExactFigures exactFigures(std::uint64_t gamesPerSession) {
   f.games = G;
 
   std::array<GameFromState, kStates> games;
-  for (int s = 0; s < kStates; ++s) games[s] = playGame(modeOf(s), s % kStrip);
+  for (int s = 0; s < kStates; ++s) games[s] = gameFrom(modeOf(s), s % kStrip);
   const StartChain chain(games);
 
   // Per game by mode: the same from every position, so read at position 0.
