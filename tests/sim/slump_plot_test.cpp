@@ -372,6 +372,12 @@ std::vector<std::pair<const char*, SlumpPlotData>> awkwardInputs() {
   }
   {
     SlumpPlotData d = ramp();
+    d.samples = {{0, std::vector<std::int64_t>(10, 30'000)},
+                 {1, std::vector<std::int64_t>(10, -30'000)}};
+    cases.emplace_back("samples far beyond the bands", d);
+  }
+  {
+    SlumpPlotData d = ramp();
     d.bands.clear();
     cases.emplace_back("no checkpoints", d);
   }
