@@ -8,13 +8,11 @@
 #include <QImage>
 #include <QLocale>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPolygonF>
 #include <QString>
 #include <QStringList>
 #include <QSvgGenerator>
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
@@ -105,8 +103,8 @@ QLocale grouping() { return QLocale(QLocale::English, QLocale::UnitedStates); }
 
 // A whole number grouped by thousands, with a true minus sign.
 QString numberText(double value) {
+  // Adding 0.0 turns a -0 into 0.
   QString text = grouping().toString(std::round(value) + 0.0, 'f', 0);
-  if (text == QStringLiteral("-0")) return QStringLiteral("0");
   if (text.startsWith(u'-')) text.replace(0, 1, QChar(0x2212));
   return text;
 }
@@ -168,11 +166,10 @@ std::vector<SlumpPlotLayout::Tick> ticksOf(double from, double to, double step) 
 }
 
 // Round ticks, about one per `perTick` px or fewer, whose labels do not crowd each other.
-SlumpPlotLayout::Axis axisOf(double from, double to, double length, bool horizontal,
+SlumpPlotLayout::Axis axisOf(double from, double to, double length, double perTick, bool horizontal,
                              const QFontMetricsF& metrics) {
   SlumpPlotLayout::Axis axis{from, to, {}};
   const double span = to - from;
-  const double perTick = horizontal ? 100 : 48;
   RoundStep step = roundStep(span, std::max(1, static_cast<int>(length / perTick)));
   // A short scale still gets two ticks, down to a step of 1.
   while (ticksOf(from, to, step.value()).size() < 2 && step.value() > 1) step = step.previous();
@@ -358,16 +355,15 @@ class Painter {
   template <typename Value>
   QPolygonF line(Value value) const {
     QPolygonF points{at(0, 0)};
-    for (std::size_t i = 0; i < data_.bands.size(); ++i) {
-      const auto& b = data_.bands[i];
-      if (finite(b)) points << at(static_cast<double>(b.game), value(b, i));
+    for (const auto& b : data_.bands) {
+      if (finite(b)) points << at(static_cast<double>(b.game), value(b));
     }
     return points;
   }
 
   void band(double SlumpPlotData::Band::*low, double SlumpPlotData::Band::*high, int alpha) {
-    const QPolygonF top = line([&](const auto& b, std::size_t) { return b.*high; });
-    const QPolygonF bottom = line([&](const auto& b, std::size_t) { return b.*low; });
+    const QPolygonF top = line([&](const auto& b) { return b.*high; });
+    const QPolygonF bottom = line([&](const auto& b) { return b.*low; });
     QPolygonF area = top;
     for (auto it = bottom.rbegin(); it != bottom.rend(); ++it) area << *it;
     p_.setPen(Qt::NoPen);
@@ -403,7 +399,7 @@ class Painter {
   void median() {
     if (data_.bands.empty()) return;
     p_.setPen(medianPen());
-    p_.drawPolyline(line([](const auto& b, std::size_t) { return b.q50; }));
+    p_.drawPolyline(line([](const auto& b) { return b.q50; }));
   }
 
   void histogram() {
@@ -418,7 +414,9 @@ class Painter {
       p_.setBrush(colour(kGreen, 150));
       p_.drawRect(r);
       p_.setBrush(colour(kGreen));
-      p_.drawRect(QRectF(r.right() - 1.5, r.top(), std::min(1.5, r.width()), r.height()));
+      // Its end in full Green, so that even a short bar shows its length.
+      const double end = std::max(r.left(), r.right() - 1.5);
+      p_.drawRect(QRectF(end, r.top(), r.right() - end, r.height()));
     }
     p_.setBrush(Qt::NoBrush);
   }
@@ -618,24 +616,25 @@ SlumpPlotLayout layoutSlumpPlot(const SlumpPlotData& data) {
   // Vertical first: the balance ticks it allows decide how wide their labels are.
   const auto [lo, hi] = balanceRange(data);
   const double chartHeight = rows.chartBottom - rows.chartTop;
-  l.balance = axisOf(lo, hi, chartHeight, false, tick);
+  l.balance = axisOf(lo, hi, chartHeight, 48, false, tick);
 
   const double games = lastGame(data);
   const double left =
       std::round(kMargin + axisTitle.height() + 12 + widestLabel(l.balance, tick) + 10);
-  // Room between chart and histogram for half the widest game label on each side of the gap.
+  // Room between chart and histogram for the game label centred on the chart's right end and
+  // the histogram's first label.
   const double gap = std::round(std::max(
       44.0, tick.horizontalAdvance(numberText(games)) / 2 + tick.horizontalAdvance(u'0') + 20));
   const double histogramLeft = kWidth - kMargin - kHistogramWidth;
   l.chart = {left, rows.chartTop, std::max(1.0, histogramLeft - gap - left), chartHeight};
   l.histogram = {histogramLeft, rows.chartTop, kHistogramWidth, chartHeight};
-  l.games = axisOf(0, games, l.chart.width, true, tick);
+  l.games = axisOf(0, games, l.chart.width, 100, true, tick);
 
   l.bars = barsOf(data, chartHeight / (l.balance.to - l.balance.from));
   std::uint64_t most = 0;
   for (const auto& bar : l.bars) most = std::max(most, bar.count);
   l.sessions =
-      axisOf(0, std::max(1.0, static_cast<double>(most) * 1.1), kHistogramWidth - 10, true, tick);
+      axisOf(0, std::max(1.0, static_cast<double>(most) * 1.1), kHistogramWidth, 70, true, tick);
   return l;
 }
 

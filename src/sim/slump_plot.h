@@ -95,10 +95,11 @@ SlumpPlotLayout layoutSlumpPlot(const SlumpPlotData& data);
 // throws std::logic_error without one.
 std::string renderSlumpPlot(const SlumpPlotData& data, PlotFormat format);
 
-// Brings up the QGuiApplication that drawing text needs, on Qt's offscreen platform unless
-// QT_QPA_PLATFORM names another, and only if the process has none yet (then it does
-// nothing). The platform is passed as an argument, never put into the environment, so
-// other threads that read the environment are not raced.
+// Brings up the QGuiApplication that drawing text needs, for as long as it lives: on Qt's
+// offscreen platform unless QT_QPA_PLATFORM names another. Where the process already has an
+// application it does nothing. Make it on the main thread, before drawing. The platform is
+// passed as an argument, never put into the environment, so threads that read the
+// environment meanwhile are not raced.
 class OffscreenGui {
  public:
   OffscreenGui();

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <functional>
 #include <limits>
 #include <map>
 #include <random>
@@ -291,7 +290,7 @@ double textMatch(const QImage& picture, const SvgText& t) {
 
 // ---- file names -------------------------------------------------------------------------------
 
-TEST(PlotFormat, ComesFromTheExtensionInAnyCase) {
+TEST(SlumpFormat, ComesFromTheExtensionInAnyCase) {
   struct Case {
     const char* path;
     std::optional<PlotFormat> format;
@@ -372,6 +371,12 @@ std::vector<std::pair<const char*, SlumpPlotData>> awkwardInputs() {
   }
   {
     SlumpPlotData d = ramp();
+    d.samples = {{0, std::vector<std::int64_t>(10, 30'000)},
+                 {1, std::vector<std::int64_t>(10, -30'000)}};
+    cases.emplace_back("samples far beyond the bands", d);
+  }
+  {
+    SlumpPlotData d = ramp();
     d.bands.clear();
     cases.emplace_back("no checkpoints", d);
   }
@@ -417,7 +422,7 @@ bool inside(const Layout::Box& inner, const Layout::Box& outer) {
          inner.bottom() <= outer.bottom();
 }
 
-TEST(Layout, HoldsEveryInputOnRoundAxesInsideThePicture) {
+TEST(SlumpLayout, HoldsEveryInputOnRoundAxesInsideThePicture) {
   for (const auto& [name, d] : awkwardInputs()) {
     SCOPED_TRACE(name);
     const Layout l = layoutSlumpPlot(d);
@@ -461,7 +466,7 @@ TEST(Layout, HoldsEveryInputOnRoundAxesInsideThePicture) {
   }
 }
 
-TEST(Layout, TicksAreRoundAndGroupedByThousands) {
+TEST(SlumpLayout, TicksAreRoundAndGroupedByThousands) {
   const Layout l = layoutSlumpPlot(ramp());
   const auto labels = [](const Layout::Axis& axis) {
     std::vector<std::string> out;
@@ -477,7 +482,7 @@ TEST(Layout, TicksAreRoundAndGroupedByThousands) {
 
 // ---- the picture ----------------------------------------------------------------------------
 
-TEST(Picture, IsAPngAtTwiceTheLogicalSizeOnTheBlackOfSpace) {
+TEST(SlumpPicture, IsAPngAtTwiceTheLogicalSizeOnTheBlackOfSpace) {
   const QImage image = png(ramp());
   ASSERT_FALSE(image.isNull());
   EXPECT_EQ(image.size(), QSize(2400, 1400));
@@ -488,7 +493,7 @@ TEST(Picture, IsAPngAtTwiceTheLogicalSizeOnTheBlackOfSpace) {
 
 // The median in the Eco yellow, between the inner band, between the outer band, exactly where
 // the scales put them; in the PNG and in the SVG alike.
-TEST(Picture, MedianLiesInsideItsBands) {
+TEST(SlumpPicture, MedianLiesInsideItsBands) {
   const SlumpPlotData d = ramp();
   const Layout l = layoutSlumpPlot(d);
   const std::pair<const char*, QImage> pictures[] = {{"png", png(d)}, {"svg", rasterised(svg(d))}};
@@ -513,7 +518,7 @@ TEST(Picture, MedianLiesInsideItsBands) {
   }
 }
 
-TEST(Picture, SampleSessionsAreThinMagentaLinesFromTheOrigin) {
+TEST(SlumpPicture, SampleSessionsAreThinMagentaLinesFromTheOrigin) {
   SlumpPlotData d = ramp();
   d.samples = {{0, std::vector<std::int64_t>(10, 500)}};  // above every band
   const Layout l = layoutSlumpPlot(d);
@@ -536,7 +541,7 @@ TEST(Picture, SampleSessionsAreThinMagentaLinesFromTheOrigin) {
   EXPECT_GE(inkNear(50, 250), 1);
 }
 
-TEST(Picture, HistogramBarsAreInProportion) {
+TEST(SlumpPicture, HistogramBarsAreInProportion) {
   struct Case {
     const char* name;
     std::vector<SlumpPlotData::Bin> finals;
@@ -582,7 +587,7 @@ TEST(Picture, HistogramBarsAreInProportion) {
   }
 }
 
-TEST(Picture, AxesTitleAndLegendAreLabelled) {
+TEST(SlumpPicture, AxesTitleAndLegendAreLabelled) {
   SlumpPlotData d = ramp();
   d.samples = {{0, std::vector<std::int64_t>(10, 500)}};
   const QImage image = png(d);
@@ -601,7 +606,7 @@ TEST(Picture, AxesTitleAndLegendAreLabelled) {
   EXPECT_NEAR(eco->transform.m12(), -1, 1e-9);
 }
 
-TEST(Picture, DefaultTitleCountsSessionsAndGames) {
+TEST(SlumpPicture, DefaultTitleCountsSessionsAndGames) {
   struct Case {
     std::uint64_t sessions, games;
     const char* title;
@@ -621,7 +626,7 @@ TEST(Picture, DefaultTitleCountsSessionsAndGames) {
   }
 }
 
-TEST(Svg, IsWellFormedVectorGraphicsOfTheSameLayout) {
+TEST(SlumpSvg, IsWellFormedVectorGraphicsOfTheSameLayout) {
   const SvgDocument doc = parse(svg(ramp()));
   ASSERT_TRUE(doc.error.isEmpty()) << doc.error.toStdString();
   EXPECT_EQ(doc.root, QStringLiteral("svg"));
@@ -639,7 +644,7 @@ TEST(Svg, IsWellFormedVectorGraphicsOfTheSameLayout) {
 
 // Every awkward input gives a whole picture in both formats, and nothing of the data strays
 // out of the chart.
-TEST(Picture, AwkwardInputsGiveAWholePicture) {
+TEST(SlumpPicture, AwkwardInputsGiveAWholePicture) {
   for (const auto& [name, d] : awkwardInputs()) {
     SCOPED_TRACE(name);
     const QImage image = png(d);
@@ -682,7 +687,7 @@ TEST(OffscreenGui, LeavesAnExistingApplicationAlone) {
 }
 
 // QUINDARO_PLOT_DIR=dir writes example pictures there, to look at.
-TEST(Picture, WritesExamplesWhenAsked) {
+TEST(SlumpPicture, WritesExamplesWhenAsked) {
   const char* dir = std::getenv("QUINDARO_PLOT_DIR");
   if (dir == nullptr) GTEST_SKIP() << "set QUINDARO_PLOT_DIR to keep pictures";
   const auto save = [&](const std::string& name, const std::string& bytes) {
