@@ -15,18 +15,13 @@ int main(int argc, char** argv) {
   using namespace quindaro;
   // 102.4 million games on every hardware thread.
   std::uint64_t args[4] = {100'000, 16, 64, std::max(1u, std::thread::hardware_concurrency())};
-  if (argc > 5) {
-    std::fprintf(stderr, "usage: %s [games per session] [sessions per group] [groups] [threads]\n",
-                 argv[0]);
+  if (!bench::parseCounts(argc, argv, args,
+                          "[games per session] [sessions per group] [groups] [threads]")) {
     return 2;
   }
-  for (int i = 1; i < argc; ++i) {
-    const auto parsed = bench::parseCount(argv[i]);
-    if (!parsed || (i == 3 && *parsed < 2)) {
-      std::fprintf(stderr, "counts must be positive whole numbers, and groups at least 2\n");
-      return 2;
-    }
-    args[i - 1] = *parsed;
+  if (args[2] < 2) {
+    std::fprintf(stderr, "the check needs at least 2 groups\n");
+    return 2;
   }
   const auto jobs = static_cast<unsigned>(std::min<std::uint64_t>(args[3], 1024));
   const sim::testing::OddsCheck check =

@@ -51,28 +51,10 @@ double engineRate(unsigned threads, std::uint64_t gamesPerSession) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::uint64_t games = 20'000;
-  unsigned most = std::max(1u, std::thread::hardware_concurrency());
-  if (argc > 3) {
-    std::fprintf(stderr, "usage: %s [games per session] [most threads]\n", argv[0]);
-    return 2;
-  }
-  if (argc > 1) {
-    const auto parsed = bench::parseCount(argv[1]);
-    if (!parsed) {
-      std::fprintf(stderr, "games must be a positive whole number\n");
-      return 2;
-    }
-    games = *parsed;
-  }
-  if (argc > 2) {
-    const auto parsed = bench::parseCount(argv[2]);
-    if (!parsed || *parsed > 1024) {
-      std::fprintf(stderr, "threads must be a whole number from 1 to 1024\n");
-      return 2;
-    }
-    most = static_cast<unsigned>(*parsed);
-  }
+  std::uint64_t args[2] = {20'000, std::max(1u, std::thread::hardware_concurrency())};
+  if (!bench::parseCounts(argc, argv, args, "[games per session] [most threads]")) return 2;
+  const std::uint64_t games = args[0];
+  const auto most = static_cast<unsigned>(std::min<std::uint64_t>(args[1], 1024));
 
   const double core = bareCoreRate(4 * games);
   std::printf("bare core, 1 thread      %12.0f games/s\n", core);
