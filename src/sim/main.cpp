@@ -33,8 +33,8 @@ constexpr const char* kProgram = "quindaro-sim";
 constexpr int kUsage = 2;
 constexpr int kFileTrouble = 1;
 
-// Large enough for any real run; small enough that no sum can overflow (play time in ms over
-// all games stays far below 2^63).
+// Large enough for any real run; small enough that no sum can overflow (the play time in ms
+// of all games together stays below 2^63).
 constexpr std::uint64_t kMostGames = 1'000'000'000'000;
 constexpr std::uint64_t kMostSessions = 1'000'000'000;
 constexpr std::uint64_t kMostGamesInAll = 100'000'000'000'000;
@@ -75,7 +75,7 @@ std::string grouped(std::uint64_t n) {
   return out;
 }
 
-// A whole decimal number from `least` to `most`, digits only: no sign, no hex, no exponent.
+// A whole decimal number: digits only, no sign, no hex, no exponent, no separators.
 std::optional<std::uint64_t> parseCount(const std::string& text) {
   std::uint64_t value = 0;
   if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
@@ -289,8 +289,10 @@ int merge(const Options& o) {
       throw UsageError(file + ": " + e.what(), false);
     }
   }
+  // An interrupt now must not cut a file short: it is noted and the merge ends as usual.
+  installSignalHandlers();
   writeOutputs(o, *merged);
-  return 0;
+  return exitStatus();
 }
 
 void addOutputOptions(CLI::App& app, Options& o) {
