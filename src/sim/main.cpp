@@ -234,7 +234,7 @@ void writeOutputs(const Options& o, const Results& results) {
 
 int exitStatus() { return gSignal != 0 ? 128 + gSignal : 0; }
 
-int run(const Options& o) {
+int run(Options o) {
   const RunIdentity identity{QUINDARO_VERSION, *parseCount(o.seed), *parseCount(o.games),
                              *parseCount(o.sessions)};
   if (identity.gamesPerSession > kMostGamesInAll / identity.sessions) {
@@ -251,6 +251,8 @@ int run(const Options& o) {
                        "\" is not K/N with 1 <= K <= N <= " + grouped(kMostShards));
     }
     assigned = shardSessions(identity.sessions, shard->k, shard->n);
+    // A shard is played for its counts: without a file named, they go to standard output.
+    if (o.json.empty()) o.json = "-";
   }
   checkOutputs(o);
 
@@ -327,8 +329,9 @@ int main(int argc, char** argv) {
   app.add_option("--jobs", o.jobs, "Threads to play on (default: every hardware thread)")
       ->check(countFrom(1, kMostJobs));
   app.add_option("--shard", o.shard,
-                 "Play only the K-th of N disjoint parts of the sessions (K from 1); merge the "
-                 "parts' JSON files with the merge command")
+                 "Play only the K-th of N disjoint parts of the sessions (K from 1) and write "
+                 "their JSON (to standard output unless --json names a file); the merge command "
+                 "combines the parts")
       ->type_name("K/N");
   app.add_flag("--quiet,-q", o.quiet, "No progress line on standard error");
   addOutputOptions(app, o);

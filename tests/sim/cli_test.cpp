@@ -206,6 +206,8 @@ TEST_F(SimProgram, ThreeShardsMergeIntoTheBytesOfOneRun) {
     EXPECT_NE(o.out.find("These counts cover 2 of the sessions"), std::string::npos) << o.out;
     merge.push_back(file);
   }
+  const Outcome toStdout = run(kSmallRun + std::vector<std::string>{"--shard", "1/3"});
+  EXPECT_EQ(toStdout.out, readFile(path("part1.json"))) << "a shard's JSON, without --json";
   const Outcome whole = run({"merge", "whole.json"});
   const Outcome merged = run(merge + std::vector<std::string>{"--json", "merged.json"});
   ASSERT_EQ(merged.status, 0) << merged.err;

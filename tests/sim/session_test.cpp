@@ -201,7 +201,7 @@ TEST(Run, StopEndsEverySessionAtAGameStartAndSaysWhichFinished) {
   std::atomic<bool> stop{false};
   std::atomic<std::uint64_t> finished{0};
   std::thread stopper([&] {
-    while (finished.load() < 150'000) std::this_thread::yield();
+    while (finished.load() < 40'000) std::this_thread::yield();
     stop = true;
   });
   const Results r = playSessions(run, {{0, 39}}, 3, stop, finished);
