@@ -51,7 +51,7 @@ double engineRate(unsigned threads, std::uint64_t gamesPerSession) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::uint64_t args[2] = {20'000, std::max(1u, std::thread::hardware_concurrency())};
+  std::uint64_t args[2] = {100'000, std::max(1u, std::thread::hardware_concurrency())};
   if (!bench::parseCounts(argc, argv, args, "[games per session] [most threads]")) return 2;
   const std::uint64_t games = args[0];
   const auto most = static_cast<unsigned>(std::min<std::uint64_t>(args[1], 1024));
