@@ -187,14 +187,14 @@ std::optional<double> meanOf(const std::map<std::int64_t, double>& weights) {
   return sum / total;
 }
 
-Section playSection(const Moments& m, const ExactFigures& e) {
+Topic playTopic(const Moments& m, const ExactFigures& e) {
   return {"play",
           "Play",
           {row("games_per_hour", "games per hour", Unit::Number,
                scaled(ratioEstimate(m, kGames, Var::PlayMs), 3'600'000.0), e.gamesPerHour)}};
 }
 
-Section modeSection(const Moments& m, const ExactFigures& e, int mode) {
+Topic modeTopic(const Moments& m, const ExactFigures& e, int mode) {
   const Var games = kModeGames[mode], reaches = kModeReaches[mode], hits = kModeHits[mode];
   std::string title = kModeNames[mode];
   title[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(title[0])));
@@ -210,7 +210,7 @@ Section modeSection(const Moments& m, const ExactFigures& e, int mode) {
                inverted(proportionEstimate(m, hits, games)), e.jackpotOneIn[mode])}};
 }
 
-Section jackpotSection(const Moments& m, const ExactFigures& e) {
+Topic jackpotTopic(const Moments& m, const ExactFigures& e) {
   return {"jackpots",
           "Jackpots",
           {row("kakuhen_share", "kakuhen share of jackpots", Unit::Share,
@@ -223,8 +223,8 @@ Section jackpotSection(const Moments& m, const ExactFigures& e) {
                ratioEstimate(m, Var::ChainJackpots, Var::Chains), meanOf(e.completedChains))}};
 }
 
-Section presentationSection(const Moments& m, const ExactFigures& e) {
-  Section s{"presentations", "Presentations", {}};
+Topic presentationTopic(const Moments& m, const ExactFigures& e) {
+  Topic s{"presentations", "Presentations", {}};
   for (std::size_t k = 0; k < kKinds.size(); ++k) {
     const Kind& kind = kKinds[k];
     const C reaches = C::sumOf({kind.hits, kind.misses});
@@ -243,7 +243,7 @@ Section presentationSection(const Moments& m, const ExactFigures& e) {
   return s;
 }
 
-Section ecoSection(const Moments& m, const ExactFigures& e) {
+Topic ecoTopic(const Moments& m, const ExactFigures& e) {
   const double perJackpot = e.expected.jackpots > 0 ? e.expected.paid / e.expected.jackpots : 0;
   return {
       "eco_points",
@@ -266,9 +266,9 @@ std::int64_t longestDrought(const Tally& t) {
   return longest;
 }
 
-Section droughtSection(const Tally& t, const ExactFigures& e) {
+Topic droughtTopic(const Tally& t, const ExactFigures& e) {
   const Moments& m = t.moments;
-  Section s{"droughts", "Droughts (games up to a jackpot)", {}};
+  Topic s{"droughts", "Droughts (games up to a jackpot)", {}};
   for (int mode = 0; mode < kModes; ++mode) {
     s.rows.push_back(row(std::string("mean_") + kModeKeys[mode],
                          std::string("mean, ") + kModeNames[mode], Unit::Number,
@@ -298,8 +298,8 @@ Section droughtSection(const Tally& t, const ExactFigures& e) {
   return s;
 }
 
-Section gameLengthSection(const Tally& t, const ExactFigures& e) {
-  Section s{
+Topic gameLengthTopic(const Tally& t, const ExactFigures& e) {
+  Topic s{
       "game_lengths",
       "Game lengths",
       {row("mean", "mean", Unit::Ms, ratioEstimate(t.moments, Var::GameMs, kGames), e.meanGameMs)}};
@@ -314,7 +314,7 @@ Section gameLengthSection(const Tally& t, const ExactFigures& e) {
   return s;
 }
 
-Section sessionSection(const Tally& t, const ExactFigures& e) {
+Topic sessionTopic(const Tally& t, const ExactFigures& e) {
   std::uint64_t ahead = 0;
   for (auto it = t.finalBalances.upper_bound(0); it != t.finalBalances.end(); ++it) {
     ahead += it->second;
@@ -491,10 +491,9 @@ Report makeReport(const Results& results, const ExactFigures& exact) {
   r.results = &results;
   r.games = static_cast<std::uint64_t>(total(m, kGames));
   r.playMs = m.sum(Var::PlayMs);
-  r.sections = {
-      playSection(m, exact),    modeSection(m, exact, kNormal), modeSection(m, exact, kKakuhen),
-      jackpotSection(m, exact), presentationSection(m, exact),  ecoSection(m, exact),
-      droughtSection(t, exact), gameLengthSection(t, exact),    sessionSection(t, exact)};
+  r.topics = {playTopic(m, exact),    modeTopic(m, exact, kNormal), modeTopic(m, exact, kKakuhen),
+              jackpotTopic(m, exact), presentationTopic(m, exact),  ecoTopic(m, exact),
+              droughtTopic(t, exact), gameLengthTopic(t, exact),    sessionTopic(t, exact)};
   r.distributions = distributions(t, exact);
   if (t.sessions > 0) {
     for (const double q : {0.05, 0.25, 0.5, 0.75, 0.95}) {
@@ -534,7 +533,7 @@ std::string reportText(const Report& r) {
       << kIntervalsNote << "\n";
 
   constexpr std::size_t kLabel = 40, kValue = 16, kInterval = 34, kExact = 16;
-  for (const Section& s : r.sections) {
+  for (const Topic& s : r.topics) {
     out << "\n"
         << padded(s.title, kLabel + 2, false) << padded("measured", kValue, true)
         << padded("95 % interval", kInterval, true) << padded("exact", kExact, true) << "\n";
@@ -600,7 +599,7 @@ std::string reportText(const Report& r) {
   }
 
   std::vector<std::string> differing;
-  for (const Section& s : r.sections) {
+  for (const Topic& s : r.topics) {
     for (const Row& row : s.rows) {
       if (row.differs()) differing.push_back(s.title + ": " + row.label);
     }
@@ -627,16 +626,16 @@ ordered_json reportJson(const Report& r) {
   j["intervals"] = kIntervalsNote;
   ordered_json figures = ordered_json::object();
   ordered_json differing = ordered_json::array();
-  for (const Section& s : r.sections) {
-    ordered_json section = ordered_json::object();
+  for (const Topic& s : r.topics) {
+    ordered_json topic = ordered_json::object();
     for (const Row& row : s.rows) {
       ordered_json figure = estimateJson(row.measured);
       figure["exact"] = row.exact ? number(*row.exact) : nullptr;
       figure["differs"] = row.differs();
-      section[row.key] = figure;
+      topic[row.key] = figure;
       if (row.differs()) differing.push_back(s.key + "." + row.key);
     }
-    figures[s.key] = section;
+    figures[s.key] = topic;
   }
   j["figures"] = figures;
   ordered_json quantiles = ordered_json::array();

@@ -35,7 +35,7 @@ struct Row {
   bool differs() const;
 };
 
-struct Section {
+struct Topic {
   std::string key;
   std::string title;
   std::vector<Row> rows;
@@ -90,7 +90,7 @@ struct Report {
   const Results* results = nullptr;
   std::uint64_t games = 0;
   std::int64_t playMs = 0;
-  std::vector<Section> sections;
+  std::vector<Topic> topics;
   std::vector<Distribution> distributions;
   struct Quantile {
     double q = 0;

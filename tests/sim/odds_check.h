@@ -94,10 +94,10 @@ inline OddsCheck checkOdds(std::uint64_t seed, std::uint64_t gamesPerSession,
     check.checked.push_back(std::move(d));
   };
 
-  for (const Section& section : report.sections) {
-    for (const Row& row : section.rows) {
+  for (const Topic& topic : report.topics) {
+    for (const Row& row : topic.rows) {
       if (!row.exact || !row.measured) continue;
-      const std::string name = section.key + "." + row.key;
+      const std::string name = topic.key + "." + row.key;
       const double value = row.measured->value, x = *row.exact;
       if (!row.measured->interval) {
         // Shortest and longest game: measured within what is possible.
