@@ -11,8 +11,8 @@ namespace quindaro::sim {
 
 const char* const kIntervalsNote =
     "95 % intervals: ratios of counts by the delta method over batches of 1,000 consecutive "
-    "games (Student t); counts under 10, drought and chain chances by Wilson; session figures "
-    "over sessions.";
+    "games of a session, or whole shorter sessions (Student t); counts under 10, drought and "
+    "chain chances by Wilson; session figures over sessions.";
 
 namespace {
 
