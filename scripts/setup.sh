@@ -9,11 +9,12 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+  libcli11-dev nlohmann-json3-dev qt6-svg-dev
   fonts-ipafont-gothic fonts-noto-cjk fonts-rocknroll fonts-mplus
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang-format
-  xvfb xauth xdotool x11-utils dbus-x11 at-spi2-core python3-pyatspi imagemagick
+  xvfb xauth xdotool x11-utils dbus-x11 at-spi2-core python3-pyatspi imagemagick parallel
   lintian appstream desktop-file-utils
 )
 # CPack finds the shared libraries' packages with dpkg-shlibdeps, and the programs among the

@@ -5,9 +5,6 @@
 
 namespace quindaro {
 
-namespace {
-
-// SplitMix64's finaliser: spreads a slowly changing clock count over all 64 bits.
 std::uint64_t mix64(std::uint64_t x) {
   x ^= x >> 30;
   x *= 0xBF58'476D'1CE4'E5B9ull;
@@ -16,8 +13,6 @@ std::uint64_t mix64(std::uint64_t x) {
   x ^= x >> 31;
   return x;
 }
-
-}  // namespace
 
 int Draw(UniformSource& source, int n) {
   const float r = source.next();

@@ -16,6 +16,10 @@ class UniformSource {
 // One random draw over n outcomes: the integer part of n * r, from 0 to n - 1.
 int Draw(UniformSource& source, int n);
 
+// SplitMix64's finaliser: spreads a number that changes little (a clock count, an index)
+// over all 64 bits. Seeds derived through it are well apart even for neighbouring inputs.
+std::uint64_t mix64(std::uint64_t x);
+
 // Where the machine's handlers take their draws from. The program draws from a uniform
 // source; tests may script outcomes and check that each draw has the expected n.
 class Drawer {

@@ -1,0 +1,168 @@
+#pragma once
+
+// The exact values of the machine's figures, from an analytic model of its tables and
+// timelines: a second route to the numbers the simulator measures by playing the core.
+//
+// Standard library only. The model reads the core's plain data (the symbol strip's colours,
+// the roster's intervals, the feature captions) but never runs a handler or the scheduler.
+//
+// Every figure follows the simulator's definitions: a session is G games from one click on
+// Start (game 1 in normal mode, the centre reel's spin position 0); game g starts at the g-th
+// `Timer8` tick; a game's length runs from its start to the next game's start; play time is
+// the time of the (G+1)-th start. Sums are expected values over one session; ratios are
+// ratios of those expected sums, which is what a measured ratio of sums converges to.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace quindaro::sim {
+
+// Index of per-mode arrays: the mode of a game is kakuhen mode as it stands at its start.
+inline constexpr int kNormalMode = 0;
+inline constexpr int kKakuhenMode = 1;
+inline constexpr int kModeCount = 2;
+
+// Index of per-kind arrays: a reach's presentation kind by the board slots that count it.
+inline constexpr int kNormalKind = 0;  // slots 14/15: chains Hit1, Hit2, Out1
+inline constexpr int kSuperKind = 1;   // slots 16/17
+inline constexpr int kGroupKind = 2;   // slots 18/19
+inline constexpr int kKindCount = 3;
+
+// Index of per-presentation arrays: the chain the reach lottery starts.
+inline constexpr int kHit1 = 0;
+inline constexpr int kHit2 = 1;
+inline constexpr int kHit3 = 2;
+inline constexpr int kHit4 = 3;
+inline constexpr int kOut1 = 4;
+inline constexpr int kOut2 = 5;
+inline constexpr int kPresentationCount = 6;
+
+// The drought lengths whose "chance of reaching d games" the report gives.
+inline constexpr std::array<std::int64_t, 3> kDroughtMarks{300, 500, 1000};
+
+// A figure one of the window's feature captions claims, read from the caption's text, beside
+// the model's exact value of the same figure.
+struct CaptionClaim {
+  std::string label;    // short English name of the figure, e.g. "jackpot odds in normal mode"
+  std::string unit;     // how both values are expressed, e.g. "1 in N games", "% of jackpots"
+  double claimed = 0;   // the number the caption shows
+  double exact = 0;     // the model's exact value, in the same unit
+  std::string caption;  // the caption's whole text, for the report to quote
+};
+
+// The chance that a drought reaches d games, and what its unbiased estimate counts.
+struct DroughtMark {
+  std::int64_t games = 0;  // d
+  // Per mode: P(a drought in that mode reaches d games) = P(no jackpot in d - 1 games).
+  std::array<double, kModeCount> probability{};
+  // Per mode: expected droughts started in that mode at a game <= G - d + 1 (the estimate's
+  // denominator), and the expected number of those that reach d (its numerator).
+  std::array<double, kModeCount> eligible{};
+  std::array<double, kModeCount> reaching{};
+  // Over both modes: sum of reaching / sum of eligible (0 when G < d, nothing eligible).
+  double overall = 0;
+};
+
+// Expected sums over one session of G games from Start.
+struct SessionSums {
+  std::array<double, kModeCount> games{};        // games started in each mode
+  std::array<double, kModeCount> reaches{};      // reaches (Timer5 enabling Timer7), by game mode
+  std::array<double, kModeCount> hits{};         // hits (Timer7 enabling Hit) = jackpots, by mode
+  std::array<double, kKindCount> kindReaches{};  // reaches of each kind
+  std::array<double, kKindCount> kindHits{};     // hits of each kind
+  std::array<double, kPresentationCount> presentations{};  // reaches by the chain started
+  double lamps = 0;                                        // hits whose Hit tick enables Pre1
+  double jackpots = 0;                                     // all jackpots (one Resolve each)
+  double kakuhenJackpots = 0;  // winning symbol kakuhen: slot 12 +1, no draw
+  double normalJackpots = 0;   // slot 13 +1
+  double promotions = 0;       // re-lottery promotions: slots 12 and 23 +1
+  double spent = 0;            // eco points: 11 per game started outside kakuhen mode
+  double paid = 0;             // eco points: 350 per celebration end
+  double balance = 0;          // final balance paid - spent: the mean final balance
+  double playTimeMs = 0;       // time of the (G+1)-th Timer8 tick: 1500 + the game lengths
+  std::array<double, kModeCount> droughtsStarted{};  // droughts whose first game is <= G
+  double chainsCompleted = 0;   // chains whose closing normal jackpot is in a game <= G
+  double chainsUnfinished = 0;  // chains still running at the session's end
+};
+
+struct ExactFigures {
+  std::uint64_t games = 0;  // G, games per session
+
+  // Per game, by mode: these do not depend on G.
+  std::array<double, kModeCount> reachRate{};            // reaches / games: 12/77, 8/21
+  std::array<double, kModeCount> hitPerReach{};          // hits / reaches: 1/9, 1/3
+  std::array<double, kModeCount> jackpotRate{};          // hits / games: 4/231, 8/63
+  std::array<double, kModeCount> jackpotOneIn{};         // games / hits: 57.75, 7.875
+  std::array<std::int64_t, kModeCount> noReachGameMs{};  // a game without a reach: 5500, 3900
+
+  // Per jackpot and per hit: these do not depend on G either.
+  double kakuhenShare = 0;                      // (kakuhen jackpots + promotions) / jackpots: 17/35
+  double promotionsPerJackpot = 0;              // promotions / jackpots: 9/70
+  double lampShare = 0;                         // lamps / hits: 4/15
+  std::int64_t jackpotResolveToNextGameMs = 0;  // Resolve to the next game's start: 8600
+  std::int64_t promotionResolveToNextGameMs = 0;  // the same after a re-lottery: 11600
+
+  // Expected sums over a session of G games.
+  SessionSums expected;
+
+  // Ratios of the expected sums, for G.
+  std::array<double, kModeCount> gameShare{};    // games in the mode / G
+  double reachRateOverall = 0;                   // all reaches / G
+  double jackpotRateOverall = 0;                 // all hits / G
+  std::array<double, kKindCount> kindShare{};    // reaches of the kind / all reaches
+  std::array<double, kKindCount> kindHitRate{};  // hits of the kind / reaches of the kind
+  std::array<double, kPresentationCount> presentationShare{};  // by chain / all reaches
+  double ecoPerGame = 0;                                       // balance / G
+  double ecoPerHour = 0;                                       // balance x 3,600,000 / play time
+  double payoutRatio = 0;                                      // paid / spent
+  double gamesPerHour = 0;                                     // 3,600,000 x G / play time
+  double meanGameMs = 0;                                       // (play time - 1500) / G
+
+  // Distributions below are maps from a length to its probability or expected count;
+  // lengths whose probability is below 1e-18 are left out.
+
+  // Game lengths in ms, start to start.
+  std::map<std::int64_t, double> gameLengths;            // expected share of the G games
+  std::map<std::int64_t, double> stationaryGameLengths;  // the same in the long run
+  double stationaryMeanGameMs = 0;                       // mean game length in the long run
+  std::int64_t shortestGameMs = 0;                       // shortest possible game: 3900
+  std::int64_t longestGameMs = 0;                        // longest possible game: 28103
+
+  // Chains: jackpots from a jackpot won in normal mode to the end of kakuhen mode.
+  std::map<std::int64_t, double> chainLength;  // P(length = k), k >= 1, in the long run
+  double chainMean = 0;                        // mean length: 35/18
+  // Expected number of chains of each length completed within the session (the measured
+  // distribution counts only these; the unfinished are in expected.chainsUnfinished).
+  std::map<std::int64_t, double> completedChains;
+
+  // Droughts: games from a start point (Start, or the end of a celebration) up to and
+  // including the next jackpot's game. Each is played wholly in the mode of its first game.
+  std::array<std::map<std::int64_t, double>, kModeCount> droughtLength;  // P(length = d)
+  std::array<double, kModeCount> droughtMean{};                          // mean length: 231/4, 63/8
+  // Over both modes: the mixture weighted by the expected droughts started in each mode.
+  std::map<std::int64_t, double> droughtLengthOverall;
+  // Expected number of completed droughts of each length within the session, per mode (a
+  // drought of length d completes only if its first game is <= G - d + 1).
+  std::array<std::map<std::int64_t, double>, kModeCount> completedDroughts;
+  std::vector<DroughtMark> droughtMarks;  // one per kDroughtMarks entry, in that order
+
+  // The feature captions' claims: jackpot odds in normal and in kakuhen mode, the kakuhen
+  // share of jackpots, the eco points paid per jackpot.
+  std::vector<CaptionClaim> captionClaims;
+};
+
+// The most games per session the model takes: 2^53, up to which doubles count exactly.
+inline constexpr std::uint64_t kMostGamesPerSession = std::uint64_t{1} << 53;
+
+// Every exact figure for sessions of `gamesPerSession` games, from 1 to kMostGamesPerSession
+// (throws std::invalid_argument otherwise). Takes milliseconds for any count, 10^12 included:
+// the transient from Start is summed in closed form, never game by game.
+ExactFigures exactFigures(std::uint64_t gamesPerSession);
+
+// P(a drought in `mode` reaches d games), for any d >= 1.
+double droughtReachProbability(int mode, std::int64_t d);
+
+}  // namespace quindaro::sim

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QGuiApplication;
+
+namespace quindaro::sim {
+
+// What the slump graph shows: the eco balance of many sessions against the games played.
+// Every session starts at balance 0 before its first game; the graph draws that origin
+// itself, so the checkpoints start after game 0.
+struct SlumpPlotData {
+  std::uint64_t sessions = 0;
+  std::uint64_t gamesPerSession = 0;
+  // Empty: "QUINDARO: <sessions> sessions of <games> games".
+  std::string title;
+
+  // The quantiles of the balance over all sessions just after game `game` (its payout
+  // included), in ascending order of games.
+  struct Band {
+    std::uint64_t game = 0;
+    double q05 = 0, q25 = 0, q50 = 0, q75 = 0, q95 = 0;
+  };
+  std::vector<Band> bands;
+
+  // One session's balance at the checkpoints of `bands`, in the same order. Entries beyond
+  // the last band are not drawn.
+  struct Sample {
+    std::uint64_t session = 0;
+    std::vector<std::int64_t> balance;
+  };
+  std::vector<Sample> samples;
+
+  // `count` sessions ended with a balance b, from <= b < to. A bin with to <= from holds the
+  // single balance `from`.
+  struct Bin {
+    std::int64_t from = 0, to = 0;
+    std::uint64_t count = 0;
+  };
+  std::vector<Bin> finals;
+};
+
+enum class PlotFormat { Png, Svg };
+
+// The format a plot file's name asks for by its extension (.png or .svg, in any case);
+// nothing for any other name.
+std::optional<PlotFormat> plotFormatFor(std::string_view path);
+
+// Where everything goes in the picture, in logical pixels (PNG files carry twice as many):
+// the same for PNG and SVG. Measuring the labels needs a QGuiApplication.
+struct SlumpPlotLayout {
+  struct Box {
+    double left = 0, top = 0, width = 0, height = 0;
+    double right() const { return left + width; }
+    double bottom() const { return top + height; }
+  };
+  struct Tick {
+    double value = 0;
+    std::string label;  // grouped by thousands, with a true minus sign: "−12,500"
+  };
+  // A linear scale from `from` to `to` (left to right, or bottom to top), with round ticks.
+  struct Axis {
+    double from = 0, to = 1;
+    std::vector<Tick> ticks;
+  };
+  // One bar of the histogram as drawn: counts of fine bins are gathered into wider bars of
+  // round width, so that no bar is too thin to see.
+  struct Bar {
+    double from = 0, to = 0;  // balances from <= b < to
+    std::uint64_t count = 0;
+  };
+
+  Box picture;    // the whole picture
+  Box chart;      // the balance against games
+  Box histogram;  // the final balances, on the chart's balance scale
+  Axis games;     // the chart's horizontal scale
+  Axis balance;   // the vertical scale of both the chart and the histogram
+  Axis sessions;  // the histogram's horizontal scale, from 0
+  std::vector<Bar> bars;
+
+  double xOfGame(double game) const;
+  double yOfBalance(double balance) const;
+  double xOfSessions(double count) const;
+};
+
+SlumpPlotLayout layoutSlumpPlot(const SlumpPlotData& data);
+
+// The bytes of the picture file: a PNG of 1200 x 700 logical pixels drawn at a device pixel
+// ratio of 2, or an SVG of the same layout. Needs a QGuiApplication (see OffscreenGui);
+// throws std::logic_error without one.
+std::string renderSlumpPlot(const SlumpPlotData& data, PlotFormat format);
+
+// Brings up the QGuiApplication that drawing text needs, for as long as it lives: on Qt's
+// offscreen platform unless QT_QPA_PLATFORM names another. Where the process already has an
+// application it does nothing. Make it on the main thread, before drawing. The platform is
+// passed as an argument, never put into the environment, so threads that read the
+// environment meanwhile are not raced.
+class OffscreenGui {
+ public:
+  OffscreenGui();
+  ~OffscreenGui();
+  OffscreenGui(const OffscreenGui&) = delete;
+  OffscreenGui& operator=(const OffscreenGui&) = delete;
+
+ private:
+  // QGuiApplication keeps argc and argv for its whole life and may rewrite them.
+  int argc_ = 0;
+  char program_[13] = "quindaro-sim";
+  char platformOption_[10] = "-platform";
+  char platform_[10] = "offscreen";
+  char* argv_[4] = {};
+  std::unique_ptr<QGuiApplication> app_;
+};
+
+}  // namespace quindaro::sim
