@@ -24,8 +24,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const auto jobs = static_cast<unsigned>(std::min<std::uint64_t>(args[3], 1024));
-  const sim::OddsCheck check =
-      sim::checkOdds(20240601, args[0], args[1], args[2], jobs, 4.5);
+  const sim::OddsCheck check = sim::checkOdds(20240601, args[0], args[1], args[2], jobs, 4.5);
 
   std::vector<sim::Deviation> worst = check.checked;
   std::sort(worst.begin(), worst.end(), [](const auto& a, const auto& b) { return a.z() > b.z(); });

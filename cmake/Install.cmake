@@ -62,12 +62,17 @@ configure_file(${packaging_in}/quindaro.metainfo.xml.in
 configure_file(${packaging_in}/copyright.in ${packaging_out}/copyright @ONLY)
 configure_file(${packaging_in}/quindaro.6.in ${packaging_out}/quindaro.6 @ONLY)
 configure_file(${packaging_in}/changelog.in ${packaging_out}/changelog @ONLY)
+set(manual_pages quindaro.6)
+if(TARGET quindaro-sim)
+  configure_file(${packaging_in}/quindaro-sim.6.in ${packaging_out}/quindaro-sim.6 @ONLY)
+  list(APPEND manual_pages quindaro-sim.6)
+endif()
 
 # Debian wants manual pages and changelogs gzipped at the best compression and without a
 # timestamp, so that the same tree always makes the same files.
 find_program(QUINDARO_GZIP gzip REQUIRED)
 set(gzipped "")
-foreach(name quindaro.6 changelog)
+foreach(name ${manual_pages} changelog)
   add_custom_command(OUTPUT ${packaging_out}/${name}.gz
     COMMAND ${QUINDARO_GZIP} -9nkf ${packaging_out}/${name}
     DEPENDS ${packaging_out}/${name}
@@ -85,6 +90,8 @@ foreach(px 16 24 32 48 64 128 256)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${px}x${px}/apps
     RENAME ${QUINDARO_APP_ID}.png)
 endforeach()
-install(FILES ${packaging_out}/quindaro.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+foreach(page ${manual_pages})
+  install(FILES ${packaging_out}/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+endforeach()
 install(FILES ${packaging_out}/copyright ${packaging_out}/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -124,6 +124,16 @@ fi
 
 "$python" tests/e2e/test_installed.py /usr/bin/quindaro "/usr/share/applications/$id.desktop"
 
+# The simulator, where the package has it: a short run outside the build tree, with its graph
+# drawn without a display.
+if [[ -x /usr/bin/quindaro-sim ]]; then
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM /usr/bin/quindaro-sim --games 200 \
+    --sessions 4 --jobs 2 --quiet --plot "$work/slump.png" >"$work/report.txt"
+  grep -q "^QUINDARO simulation: 4 sessions of 200 games" "$work/report.txt"
+  file -b "$work/slump.png" | grep -q "^PNG image data"
+  echo "the installed quindaro-sim played 800 games and drew its graph"
+fi
+
 purge_installed
 left=0
 while read -r path; do

@@ -23,7 +23,7 @@ class ShortText {
 
   constexpr ShortText() = default;
   ShortText(std::string_view text) { assign(text); }  // NOLINT: texts convert implicitly
-  ShortText(const char* text) : ShortText(std::string_view(text)) {}  // NOLINT
+  ShortText(const char* text) : ShortText(std::string_view(text)) {}         // NOLINT
   ShortText(const std::string& text) : ShortText(std::string_view(text)) {}  // NOLINT
 
   std::string_view view() const { return {bytes_.data(), size_}; }

@@ -95,7 +95,8 @@ CLI::Validator countFrom(std::uint64_t least, std::uint64_t most) {
         }
         return "";
       },
-      "UINT");
+      // The range, as the help shows it beside the option.
+      "[" + grouped(least) + " to " + grouped(most) + "]");
 }
 
 struct Shard {
@@ -317,16 +318,20 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", std::string(kProgram) + " " + QUINDARO_VERSION);
   app.add_option("--games", o.games,
                  "Games per session (a session is what one click on Start plays)")
+      ->type_name("N")
       ->check(countFrom(1, kMostGames))
       ->capture_default_str();
   app.add_option("--sessions", o.sessions, "Independent sessions, each with its own seeded stream")
+      ->type_name("N")
       ->check(countFrom(1, kMostSessions))
       ->capture_default_str();
   app.add_option("--seed", o.seed,
                  "Seed of the run; session i draws from a stream made of (seed, i)")
+      ->type_name("N")
       ->check(countFrom(0, UINT64_MAX))
       ->capture_default_str();
   app.add_option("--jobs", o.jobs, "Threads to play on (default: every hardware thread)")
+      ->type_name("N")
       ->check(countFrom(1, kMostJobs));
   app.add_option("--shard", o.shard,
                  "Play only the K-th of N disjoint parts of the sessions (K from 1) and write "

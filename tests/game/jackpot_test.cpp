@@ -31,10 +31,10 @@ TEST_F(JackpotTest, ResolveCountsTheJackpotAndSetsTheMode) {
   };
   const std::vector<Case> cases{
       {6, false, -1, slot::kNormalHit, 1, 0, 0},  // "７": a kakuhen jackpot
-      {13, true, -1, slot::kSuperHit, 1, 0, 0},  // "切" during kakuhen mode
+      {13, true, -1, slot::kSuperHit, 1, 0, 0},   // "切" during kakuhen mode
       {12, false, -1, slot::kGroupHit, 1, 0, 0},
       {2, false, 0, slot::kNormalHit, 0, 1, 0},  // "３": normal jackpots on x = 0,
-                                   // 1, 3, 4
+                                                 // 1, 3, 4
       {2, true, 1, slot::kSuperHit, 0, 1, 0},
       {11, true, 3, slot::kGroupHit, 0, 1, 0},
       {0, false, 4, slot::kNormalHit, 0, 1, 0},

@@ -5,8 +5,8 @@
 
 #include "common/draw.h"
 #include "game/game.h"
-#include "verify/play_check.h"
 #include "support/scripted_draws.h"
+#include "verify/play_check.h"
 
 namespace quindaro {
 namespace {

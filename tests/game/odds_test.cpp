@@ -8,8 +8,8 @@
 
 #include "board/board.h"
 #include "game/game.h"
-#include "verify/play_check.h"
 #include "support/scripted_draws.h"
+#include "verify/play_check.h"
 
 namespace quindaro {
 namespace {
