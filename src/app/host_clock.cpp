@@ -42,10 +42,10 @@ void SystemClock::wakeAt(Millis t) {
   // Never 0: to the timer that means "disarm". A moment already past fires at once.
   const std::int64_t at = std::max<std::int64_t>(origin_ + t * 1'000'000, 1);
   if (timerFd_ >= 0) {
-    itimerspec spec{};
-    spec.it_value.tv_sec = static_cast<time_t>(at / 1'000'000'000);
-    spec.it_value.tv_nsec = static_cast<long>(at % 1'000'000'000);
-    if (timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &spec, nullptr) == 0) return;
+    itimerspec when{};
+    when.it_value.tv_sec = static_cast<time_t>(at / 1'000'000'000);
+    when.it_value.tv_nsec = static_cast<long>(at % 1'000'000'000);
+    if (timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &when, nullptr) == 0) return;
   }
   const std::int64_t wait = (at - monotonicNanoseconds() + 999'999) / 1'000'000;
   fallback_.start(

@@ -102,7 +102,7 @@ class Scheduler {
 
   struct Slot {
     Millis deadline = 0;
-    std::uint64_t order = 0;       // arming order: the tie-break among equal deadlines
+    std::uint64_t order = 0;       // when it was last armed, counted in armings (armStamp)
     std::uint32_t generation = 0;  // bumped whenever the timer turns on
     std::uint16_t interval = 1;
     bool enabled = false;
@@ -128,7 +128,7 @@ class Scheduler {
   void deliverDue(Millis t, TickSink& sink, ClockFor clockFor);
 
   std::array<Slot, kTimerCount> slots_{};
-  std::array<Due, kTimerCount> due_{};  // the armed timers, in no order
+  std::array<Due, kTimerCount> due_{};  // the armed timers, latest first
   std::size_t dueCount_ = 0;
   std::array<std::uint8_t, kTimerCount> parked_{};  // idle pollers
   std::size_t parkedCount_ = 0;

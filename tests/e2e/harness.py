@@ -595,6 +595,15 @@ def wait_ended(process, clicked, timeout=5.0):
 
 # -- the window from outside -----------------------------------------------------------------
 
+def click_start(desktop):
+    """Clicks Start as a user does; returns when the click began to be made and when it had
+    been made (the first game is timed from the click, which falls between the two)."""
+    start = button_centre(desktop, "Start")
+    pressed = time.monotonic()
+    desktop.click(*start)
+    return pressed, time.monotonic()
+
+
 def button_centre(desktop, name, timeout=30):
     """Where to click a button, in the screen's pixels.
 

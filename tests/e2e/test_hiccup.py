@@ -48,10 +48,7 @@ def test(program):
     with harness.Desktop() as desktop:
         desktop.start(program)
         desktop.window()
-        start = harness.button_centre(desktop, "Start")
-        pressed = time.monotonic()
-        desktop.click(*start)
-        clicked = time.monotonic()
+        pressed, clicked = harness.click_start(desktop)
         play = harness.Play(harness.Watch())
         # A normal game (the first ones are, until a jackpot: each costs 11 eco points) whose
         # start was seen early enough to freeze before its left stop.

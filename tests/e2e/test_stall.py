@@ -26,10 +26,7 @@ def test(program):
     with harness.Desktop() as desktop:
         desktop.start(program)
         desktop.window()
-        start = harness.button_centre(desktop, "Start")
-        pressed = time.monotonic()
-        desktop.click(*start)
-        clicked = time.monotonic()
+        pressed, clicked = harness.click_start(desktop)
         play = harness.Play(harness.Watch())
         play.run_until(1, 10, interval=0.03)
         play.check_first_game(clicked, pressed)

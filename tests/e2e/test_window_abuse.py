@@ -79,10 +79,7 @@ def test(program):
     with harness.Desktop() as desktop:
         desktop.start(program)
         window = desktop.window()
-        start = harness.button_centre(desktop, "Start")
-        pressed = time.monotonic()
-        desktop.click(*start)
-        clicked = time.monotonic()
+        pressed, clicked = harness.click_start(desktop)
         play = harness.Play(harness.Watch())
 
         bare_areas = check_widened(desktop, window, play, clicked)
