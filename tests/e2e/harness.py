@@ -604,6 +604,13 @@ def click_start(desktop):
     return pressed, time.monotonic()
 
 
+def click_end(desktop, timeout=5):
+    """Clicks End as a user does: the program must end with status 0."""
+    desktop.click(*button_centre(desktop, "End"))
+    status, _ = wait_ended(desktop.program, time.monotonic(), timeout)
+    check(status == 0, f"exit status {status}")
+
+
 def button_centre(desktop, name, timeout=30):
     """Where to click a button, in the screen's pixels.
 

@@ -87,9 +87,7 @@ def test(program):
         print(f"game {games}: left stop at the wake-up, right stop {pause:.3f} s later, "
               f"{len(samples)} readings, {changes} right-reel steps seen")
 
-        desktop.click(*harness.button_centre(desktop, "End"))
-        status, _ = harness.wait_ended(desktop.program, time.monotonic(), 5)
-        check(status == 0, f"exit status {status}")
+        harness.click_end(desktop)
 
 
 if __name__ == "__main__":

@@ -131,9 +131,7 @@ def test(program):
               f"{sorted(play.reaches)}, bare areas checked {bare_areas}, slowest answer "
               f"{play.worst_poll:.3f} s")
 
-        desktop.click(*harness.button_centre(desktop, "End"))
-        status, _ = harness.wait_ended(desktop.program, time.monotonic(), 5)
-        check(status == 0, f"exit status {status}")
+        harness.click_end(desktop)
 
 
 if __name__ == "__main__":
