@@ -17,8 +17,6 @@ class Game final : public TickSink {
   const Machine& machine() const { return machine_; }
 
   void clickStart();
-  // The program's clock: delivers every tick due by t (late ones resync).
-  void advanceTo(Millis t) { machine_.timers.advanceTo(t, *this); }
   // The virtual clock: every tick exactly at its deadline, up to t.
   void runUntil(Millis t) { machine_.timers.runUntil(t, *this); }
   // The virtual clock, by a span of milliseconds from now.
