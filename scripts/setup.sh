@@ -3,6 +3,7 @@
 #   --test      the tests' (and the Debian package's, which the tests check)
 #   --package   the Debian package's
 #   --valgrind  valgrind, for scripts/valgrind.sh
+#   --web       the browser build's (scripts/web.sh)
 # Options combine. Safe to run any number of times.
 set -euo pipefail
 
@@ -20,14 +21,24 @@ test_packages=(
 # CPack finds the shared libraries' packages with dpkg-shlibdeps, and the programs among the
 # files with file.
 package_packages=(dpkg-dev file)
+# The browser build: emscripten (whose optimiser runs on node-acorn) compiles the core, and
+# fonttools' pyftsubset subsets the fonts; the fonts themselves are the build's above.
+web_packages=(emscripten node-acorn fonttools)
+# Its tests: the core's suite built for WebAssembly from Debian's GoogleTest sources, and the
+# page in a real Chromium driven by Selenium, its pictures compared with Pillow.
+web_test_packages=(googletest chromium chromium-driver python3-selenium python3-pil)
 
 for option in "$@"; do
   case "$option" in
-    --test) packages+=("${test_packages[@]}" "${package_packages[@]}") ;;
+    --test)
+      packages+=("${test_packages[@]}" "${package_packages[@]}" "${web_packages[@]}"
+        "${web_test_packages[@]}")
+      ;;
     --package) packages+=("${package_packages[@]}") ;;
     --valgrind) packages+=(valgrind) ;;
+    --web) packages+=("${web_packages[@]}") ;;
     *)
-      echo "usage: scripts/setup.sh [--test] [--package] [--valgrind]" >&2
+      echo "usage: scripts/setup.sh [--test] [--package] [--valgrind] [--web]" >&2
       exit 2
       ;;
   esac

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh --test
 
 echo "== formatting"
-mapfile -t sources < <(find src tests bench tools \( -name '*.cpp' -o -name '*.h' \) | sort)
+mapfile -t sources < <(find src tests bench tools web \( -name '*.cpp' -o -name '*.h' \) | sort)
 clang-format --dry-run --Werror "${sources[@]}"
 
 jobs="$(nproc)"

@@ -1,0 +1,84 @@
+// The page: loads the machine, shows it, and wires the three buttons and the clock.
+//
+//   index.html            plays as the program does, with draws of its own
+//   index.html?seed=N     plays the seed's games, as `quindaro --seed N` does
+import { Host } from './host.js';
+import { Machine } from './machine.js';
+import { View } from './view.js';
+
+const kMaxSeed = (1n << 64n) - 1n;
+
+// The seed asked for in the address: null without one; an error for anything but a whole
+// number from 0 to 2^64 - 1 (playing unseeded instead would pass for the seed's games).
+export function parseSeed(search) {
+  const params = new URLSearchParams(search);
+  if (!params.has('seed')) return { seed: null };
+  const text = params.get('seed');
+  if (/^[0-9]{1,20}$/.test(text)) {
+    const seed = BigInt(text);
+    if (seed <= kMaxSeed) return { seed };
+  }
+  return { error: `The seed must be a whole number from 0 to ${kMaxSeed}.` };
+}
+
+// Only a web address is ever opened.
+export function webAddress(text) {
+  if (!text) return null;
+  try {
+    const url = new URL(text);
+    if ((url.protocol === 'http:' || url.protocol === 'https:') && url.host !== '') return url.href;
+  } catch {
+    // not an address
+  }
+  return null;
+}
+
+function say(element, text) {
+  element.textContent = text;
+  element.hidden = false;
+}
+
+async function main() {
+  const message = document.getElementById('message');
+  const asked = parseSeed(window.location.search);
+  if (asked.error) {
+    say(message, asked.error);
+    return;
+  }
+
+  const q = await window.createQuindaro();
+  const machine = new Machine(q, asked.seed);
+  document.title = machine.windowCaption;
+  const root = document.getElementById('machine');
+  const homePage = webAddress(machine.homePage);
+
+  let host = null;
+  const end = () => {
+    // A page cannot close its tab: the machine stops for good and says so.
+    host.end();
+    root.hidden = true;
+    say(message, `${machine.windowCaption} has ended. Reload the page to play again.`);
+  };
+  const buttons = [
+    () => host.clickStart(),
+    end,
+    // The machine plays on whatever the browser makes of the request.
+    () => { if (homePage) window.open(homePage, '_blank', 'noopener'); },
+  ];
+  const view = new View(machine, root, document.getElementById('earth'), (b) => buttons[b]());
+  host = new Host(machine, {
+    now: () => performance.now(),
+    setTimer: (callback, ms) => window.setTimeout(callback, ms),
+    clearTimer: (handle) => window.clearTimeout(handle),
+    onChange: () => view.update(),
+  });
+  const visibility = () => host.setHidden(document.visibilityState === 'hidden');
+  document.addEventListener('visibilitychange', visibility);
+  visibility();
+
+  root.hidden = false;
+  // Start holds the focus when the machine appears, as in the window.
+  view.buttons[0].focus({ preventScroll: true });
+}
+
+main();

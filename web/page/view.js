@@ -1,0 +1,204 @@
+// What the page shows: the window's controls as elements, placed, sized, coloured and set in
+// type exactly as the core's form has them (whose start values are the layout tables), and
+// changed as the form changes. Labels are text, so they stay sharp at any zoom and screen
+// readers read them; the Earth comes at the resolution the screen needs; the circles are
+// drawn by the browser at any size.
+//
+// The elements are placed in twips converted to CSS pixels (15 twips to a pixel, as the
+// window's logical pixels), stacked in the window's painting order, and put in the document
+// in a reading order, so a screen reader meets them as it meets the window's labels.
+import { Align, Face, kDesktopColour } from './machine.js';
+
+// The families the page's fonts are declared under (style.css), by face; the proportional
+// Gothic has a bold of its own, as in the window, where a synthesised one would barely show.
+function family(font) {
+  switch (font.face) {
+    case Face.Pop: return "'Quindaro Pop'";
+    case Face.Heavy: return "'Quindaro Heavy'";
+    default: return font.bold ? "'Quindaro Gothic Bold'" : "'Quindaro Gothic'";
+  }
+}
+
+// The heavy Gothic is a black face by design; bold cannot make it heavier.
+function weight(font) {
+  if (font.face === Face.Heavy) return '900';
+  return font.bold ? '700' : '400';
+}
+
+// Points at 96 dots per inch, rounded to whole pixels as the window sizes its fonts, so the
+// glyphs sit on the same grid.
+function pixelSize(font) {
+  return Math.max(1, Math.round(font.centiPoints / 75));
+}
+
+function cssColour(value) {
+  if (value === kDesktopColour) return 'ButtonFace';
+  return '#' + value.toString(16).padStart(6, '0');
+}
+
+// Darker by a factor of 1.5 in value, as the window darkens a button's back for its bevel.
+function darker(value) {
+  const channel = (shift) => Math.round((((value >> shift) & 0xff) * 100) / 150);
+  return (channel(16) << 16) | (channel(8) << 8) | channel(0);
+}
+
+function applyFont(style, font) {
+  style.fontFamily = family(font);
+  style.fontWeight = weight(font);
+  style.fontStyle = font.italic ? 'italic' : 'normal';
+  style.fontSize = `${pixelSize(font)}px`;
+}
+
+export class View {
+  // machine: a Machine; root: the element that becomes the client area; buttons: callbacks
+  // for the three buttons in focus order (Start, End, HP).
+  constructor(machine, root, picture, onButton) {
+    this.machine = machine;
+    this.root = root;
+    this.px = (twips) => twips / machine.twipsPerPixel;
+    this.elements = new Map();
+    this.readable = new Map();
+    this.buttons = [];
+
+    root.style.width = `${this.px(machine.clientWidth)}px`;
+    root.style.height = `${this.px(machine.clientHeight)}px`;
+    picture.style.width = `${machine.pictureWidth}px`;
+    picture.style.height = `${machine.pictureHeight}px`;
+
+    const order = machine.stackingOrder();
+    const layer = new Map(order.map((id, i) => [id, i + 1]));
+    for (const id of this.readingOrder(order)) {
+      const element = document.createElement('div');
+      element.dataset.control = machine.name(id);
+      element.style.zIndex = String(layer.get(id));
+      if (machine.isLabel(id)) {
+        element.className = 'label';
+        this.styleLabel(element, machine.label(id), true);
+      } else {
+        element.className = 'circle';
+        element.setAttribute('aria-hidden', 'true');
+        this.styleCircle(element, machine.circle(id));
+      }
+      this.elements.set(id, element);
+      root.appendChild(element);
+    }
+
+    // The buttons lie above every graphical control, as the window's native buttons do.
+    const top = String(order.length + 1);
+    for (let b = 0; b < machine.buttonCount; ++b) {
+      const spec = machine.button(b);
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.className = 'button';
+      button.lang = 'en';
+      button.textContent = spec.caption;
+      button.dataset.button = spec.caption;
+      this.place(button.style, spec.rect);
+      applyFont(button.style, spec.font);
+      button.style.zIndex = top;
+      button.style.backgroundColor = cssColour(spec.back);
+      button.style.setProperty('--bevel', cssColour(darker(spec.back)));
+      button.disabled = !spec.enabled;
+      button.addEventListener('click', () => onButton(b));
+      this.buttons.push(button);
+      root.appendChild(button);
+    }
+  }
+
+  // The order a reader meets the labels in: the feature captions at the top with the title
+  // among them (the lamp's Q first), the reels and what flashes over them, the board row by
+  // row, caption before value, and the legend class by class; the circles last.
+  readingOrder(stacking) {
+    const m = this.machine;
+    const named = (...names) => names.map((n) => m.idOf(n));
+    const range = (group, indexes) => indexes.map((i) => m.idOf(`${group}(${i})`));
+    const order = [
+      ...named('Siyou(4)', 'Tai(7)'),
+      ...range('Tai', [0, 1, 2, 3, 4, 5, 6]),
+      ...named('Siyou(5)', 'Siyou(3)', 'Siyou(0)', 'Siyou(1)', 'Siyou(2)', 'Kaku'),
+      ...range('Waku', [0, 1, 2]),
+      ...range('Eco', [0, 1, 2, 3, 4]),
+      ...range('Gun', [0, 1, 2, 3, 4, 5]),
+      ...m.boardRows().flat(),
+      ...range('Han', [1, 2, 0, 3, 4]),
+    ];
+    const listed = new Set(order);
+    for (const id of stacking) if (!listed.has(id)) order.push(id);
+    return order;
+  }
+
+  place(style, rect) {
+    style.left = `${this.px(rect.left)}px`;
+    style.top = `${this.px(rect.top)}px`;
+    style.width = `${this.px(rect.width)}px`;
+    style.height = `${this.px(rect.height)}px`;
+  }
+
+  // Whether a label is read out: shown, with a caption, and inside the client area (the
+  // parked group words and the curtain beyond the right edge are not), as in the window.
+  readableLabel(label) {
+    const r = label.rect;
+    const px = (t) => Math.round(this.px(t));
+    return label.visible && label.caption !== '' &&
+        px(r.left + r.width) > 0 && px(r.left) < px(this.machine.clientWidth) &&
+        px(r.top + r.height) > 0 && px(r.top) < px(this.machine.clientHeight);
+  }
+
+  styleLabel(element, label, first) {
+    const style = element.style;
+    if (first) {
+      style.justifyContent = label.align === Align.Left ? 'flex-start'
+          : label.align === Align.Right ? 'flex-end' : 'center';
+      applyFont(style, label.font);
+    }
+    this.place(style, label.rect);
+    // One line as tall as the label: its baseline then sits where the window puts it, the
+    // line's glyph box centred in the label.
+    style.lineHeight = `${this.px(label.rect.height)}px`;
+    style.color = cssColour(label.fore);
+    style.backgroundColor = label.opaque ? cssColour(label.back) : 'transparent';
+    style.display = label.visible ? '' : 'none';
+    if (element.textContent !== label.caption) element.textContent = label.caption;
+    const readable = this.readableLabel(label);
+    if (readable) {
+      element.removeAttribute('aria-hidden');
+    } else {
+      element.setAttribute('aria-hidden', 'true');
+    }
+  }
+
+  styleCircle(element, circle) {
+    const r = circle.rect;
+    const d = Math.min(r.width, r.height);
+    this.place(element.style, {
+      left: r.left + (r.width - d) / 2,
+      top: r.top + (r.height - d) / 2,
+      width: d,
+      height: d,
+    });
+    element.style.backgroundColor = cssColour(circle.fill);
+  }
+
+  // Shows what the machine changed since the last call.
+  update() {
+    const m = this.machine;
+    for (const id of m.takeChanges()) {
+      const element = this.elements.get(id);
+      if (m.isLabel(id)) {
+        this.styleLabel(element, m.label(id), false);
+      } else {
+        this.styleCircle(element, m.circle(id));
+      }
+    }
+    if (m.takeButtonsChanged()) {
+      for (let b = 0; b < this.buttons.length; ++b) {
+        const button = this.buttons[b];
+        const enabled = m.button(b).enabled;
+        // A disabled Start would drop the focus to the page; the machine takes it instead,
+        // so that a second press of the space bar never reaches End.
+        if (!enabled && document.activeElement === button) this.root.focus({ preventScroll: true });
+        button.disabled = !enabled;
+      }
+    }
+  }
+}

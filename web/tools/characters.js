@@ -1,0 +1,31 @@
+// Lists every character the machine can show, from the module itself: the captions of every
+// label and button as the window starts (the symbol strip among them, so every reel symbol),
+// and the digits and sign of the board's figures, which are decimal text. The fonts are subset
+// to these, so a caption changed in the layout tables changes the fonts with it.
+//
+//   node characters.js quindaro.js characters.txt
+'use strict';
+const fs = require('fs');
+const path = require('path');
+
+const [modulePath, output] = process.argv.slice(2);
+if (!modulePath || !output) {
+  console.error('usage: node characters.js quindaro.js characters.txt');
+  process.exit(2);
+}
+const createQuindaro = require(path.resolve(modulePath));
+const wasmBinary = fs.readFileSync(modulePath.replace(/\.js$/, '.wasm'));
+
+createQuindaro({ wasmBinary }).then((q) => {
+  const m = q._qd_create(1, 0, 0);
+  const text = (ptr, size) => q.UTF8ToString(ptr, size);
+  let all = '0123456789-';
+  for (let id = 0; id < q._qd_control_count(); ++id) {
+    if (q._qd_is_label(id)) all += text(q._qd_caption(m, id), q._qd_caption_size(m, id));
+  }
+  for (let b = 0; b < q._qd_button_count(); ++b) all += q.UTF8ToString(q._qd_button_caption(m, b));
+  all += q.UTF8ToString(q._qd_window_caption());
+  q._qd_destroy(m);
+  const characters = [...new Set([...all])].filter((c) => c.trim() !== '' || c === ' ').sort();
+  fs.writeFileSync(output, characters.join('') + '\n');
+});
