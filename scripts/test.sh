@@ -18,6 +18,11 @@ cmake --preset tests
 cmake --build --preset tests --parallel "$jobs"
 ctest --preset tests --parallel "$jobs"
 
+echo "== the browser build: the core in WebAssembly under node, the page in Chromium"
+cmake --preset web-tests
+cmake --build --preset web-tests --parallel "$jobs"
+ctest --preset web-tests --parallel "$jobs"
+
 echo "== HP clicked during play, in a program built with a home-page address"
 cmake --preset home-page
 cmake --build --preset home-page --parallel "$jobs"

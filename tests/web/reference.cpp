@@ -1,0 +1,81 @@
+// What the native core plays for a seed, for the browser tests to hold the page to: the
+// reels at the end of each of the first games, on the virtual clock, one game a line:
+//
+//   quindaro_web_reference SEED GAMES
+//   1 68230 大大大      (the game, the machine's time its reels stopped for good, the reels)
+//
+// A game ends where the next one begins: the games count rises as a game starts, so the
+// reels a game ends on are the last shown while the count still reads that game.
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "board/board.h"
+#include "common/draw.h"
+#include "game/game.h"
+
+namespace quindaro {
+namespace {
+
+class Watch final : public TickSink {
+ public:
+  Watch(Game& game, std::int64_t games) : game_(game), games_(games) {}
+
+  void onTick(TimerId id) override {
+    Machine& m = game_.machine();
+    Dispatch(m, id);
+    const std::int64_t count = BoardValue(m, slot::kGames);
+    if (count != shownCount_ && shownCount_ > 0 && shownCount_ <= games_) {
+      std::cout << shownCount_ << ' ' << stoppedAt_ << ' ' << reels_ << '\n';
+    }
+    const std::string now = reels();
+    if (count != shownCount_ || now != reels_) stoppedAt_ = m.timers.now();
+    shownCount_ = count;
+    reels_ = now;
+  }
+
+  bool done() const { return shownCount_ > games_; }
+
+ private:
+  std::string reels() const {
+    std::string text;
+    for (int r = 0; r < 3; ++r) text += game_.machine().form.label(Waku(r)).caption;
+    return text;
+  }
+
+  Game& game_;
+  std::int64_t games_;
+  std::int64_t shownCount_ = 0;
+  Millis stoppedAt_ = 0;
+  std::string reels_;
+};
+
+template <typename T>
+bool parse(std::string_view text, T& value) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc{} && end == text.data() + text.size();
+}
+
+}  // namespace
+}  // namespace quindaro
+
+int main(int argc, char** argv) {
+  std::uint64_t seed = 0;
+  std::int64_t games = 0;
+  if (argc != 3 || !quindaro::parse(argv[1], seed) || !quindaro::parse(argv[2], games) ||
+      games < 1) {
+    std::cerr << "usage: quindaro_web_reference SEED GAMES\n";
+    return 2;
+  }
+  quindaro::SeededDrawer draws(seed);
+  quindaro::Game game(draws);
+  quindaro::Watch watch(game, games);
+  game.clickStart();
+  while (!watch.done()) {
+    game.machine().timers.runUntil(game.machine().timers.now() + 1000, watch);
+  }
+  return 0;
+}

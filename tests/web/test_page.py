@@ -1,0 +1,140 @@
+"""The page in a real Chromium: it loads cleanly, Start plays, End ends, HP without an address
+opens nothing, a bad seed is refused, and a seed plays the native core's games.
+
+    test_page.py SITE_FOLDER REFERENCE_PROGRAM
+"""
+
+import subprocess
+import sys
+
+import browser
+from browser import check, wait_for
+
+# A seed and how many of its first games are compared: each game ends on the reels the native
+# core stops them on for that seed.
+SEED = 24
+GAMES = 3
+
+# Records, in the page, the reels each game ends on: the last reels shown while the games
+# count still reads that game (the count rises as a game starts). Every change of the
+# machine's elements is seen, so no stop can fall between two polls.
+RECORD_GAMES = """
+const root = document.getElementById('machine');
+const read = (name) => root.querySelector(`[data-control="${name}"]`).textContent;
+window.quindaroGames = {};
+const note = () => {
+  const count = Number(read('Date1(10)'));
+  window.quindaroGames[count] = read('Waku(0)') + read('Waku(1)') + read('Waku(2)');
+};
+new MutationObserver(note).observe(root, {subtree: true, childList: true, characterData: true});
+note();
+"""
+
+
+def loads_cleanly(b, site):
+    b.open(site.url)
+    check(b.driver.title == "QUINDARO", f"the title reads {b.driver.title!r}")
+    captions = [e.text for e in b.driver.find_elements("css selector", "button")]
+    check(captions == ["Start", "End", "HP"], f"the buttons read {captions}")
+    check(b.caption("Date1(0)") == "総回転数", "the board's games row is not captioned")
+    check(b.games() == 0, "games were played before Start")
+    focused = b.script("return document.activeElement.dataset.button;")
+    check(focused == "Start", f"{focused!r} holds the focus, not Start")
+    errors = b.console_errors()
+    check(not errors, f"the console reported {errors}")
+    print("loads with no console error")
+
+
+def start_plays(b, site):
+    b.open(site.url)
+    b.button("Start").click()
+    seen = set()
+
+    def playing():
+        seen.add(b.reels())
+        return b.games() >= 2 and len(seen) >= 10
+
+    wait_for("two games with spinning reels", playing, 60)
+    check(not b.button("Start").is_enabled(), "Start can be clicked again during play")
+    check(not b.console_errors(), "the console reported errors during play")
+    print(f"Start plays: {b.games()} games, {len(seen)} reel readings")
+
+
+def end_ends(b, site):
+    b.open(site.url)
+    b.button("Start").click()
+    wait_for("the reels to spin", lambda: b.reels() != "" and b.games() >= 1, 20)
+    b.button("End").click()
+    message = wait_for("the ended message", lambda: b.script(
+        "const m = document.getElementById('message'); return !m.hidden && m.textContent;"), 10)
+    check("ended" in message, f"End says {message!r}")
+    check(not b.script("return document.getElementById('machine').checkVisibility();"),
+          "the machine is still shown after End")
+    # Nothing ticks any more: the reels stand still for good.
+    before = b.reels()
+    changes = b.driver.execute_async_script("""
+      const done = arguments[arguments.length - 1];
+      const root = document.getElementById('machine');
+      let changes = 0;
+      new MutationObserver(() => ++changes).observe(root, {subtree: true, childList: true,
+                                                          characterData: true, attributes: true});
+      setTimeout(() => done(changes), 1500);
+    """)
+    check(changes == 0, f"{changes} changes after End")
+    check(b.reels() == before, "the reels moved after End")
+    check(not b.console_errors(), "the console reported errors at End")
+    print(f"End ends: {message!r}")
+
+
+def hp_opens_nothing(b, site):
+    b.open(site.url)
+    handles = b.driver.window_handles
+    b.button("HP").click()
+    # A tab would open at once; give it time to show up if it were going to.
+    b.driver.execute_async_script("setTimeout(arguments[arguments.length - 1], 500);")
+    check(b.driver.window_handles == handles, "HP opened a tab without a home page")
+    check(b.driver.current_url == site.url, f"the page went to {b.driver.current_url}")
+    check(not b.console_errors(), "the console reported errors after HP")
+    print("HP without an address opens nothing")
+
+
+def bad_seeds_are_refused(b, site):
+    for seed in ("abc", "-1", "18446744073709551616", "1.5", ""):
+        b.open(f"{site.url}?seed={seed}")
+        message = b.script("return document.getElementById('message').textContent;")
+        check("seed must be a whole number" in message, f"?seed={seed} says {message!r}")
+        check(b.script("return document.getElementById('machine').hidden;"),
+              f"?seed={seed} shows the machine")
+    print("bad seeds are refused")
+
+
+def seed_plays_the_native_games(b, site, reference):
+    lines = subprocess.check_output([reference, str(SEED), str(GAMES)], text=True,
+                                    timeout=60).splitlines()
+    expected = {int(line.split()[0]): line.split()[2] for line in lines}
+    check(len(expected) == GAMES, f"the reference gave {lines}")
+
+    b.open(f"{site.url}?seed={SEED}")
+    b.script(RECORD_GAMES)
+    b.button("Start").click()
+    wait_for(f"{GAMES} games", lambda: b.games() > GAMES, 30 + 15 * GAMES)
+    played = {int(k): v for k, v in b.script("return window.quindaroGames;").items()}
+    for game in range(1, GAMES + 1):
+        check(played.get(game) == expected[game],
+              f"game {game} ended on {played.get(game)}, the native core on {expected[game]}")
+    check(not b.console_errors(), "the console reported errors during seeded play")
+    print(f"?seed={SEED} plays the native games: {[expected[g] for g in range(1, GAMES + 1)]}")
+
+
+def test(folder, reference):
+    with browser.Site(folder) as site, browser.Browser() as b:
+        loads_cleanly(b, site)
+        start_plays(b, site)
+        end_ends(b, site)
+        hp_opens_nothing(b, site)
+        bad_seeds_are_refused(b, site)
+        seed_plays_the_native_games(b, site, reference)
+
+
+if __name__ == "__main__":
+    browser.run(lambda folder: test(folder, sys.argv[2]))
