@@ -21,13 +21,13 @@ test_packages=(
 # CPack finds the shared libraries' packages with dpkg-shlibdeps, and the programs among the
 # files with file.
 package_packages=(dpkg-dev file)
-# The browser build: emscripten (whose optimiser runs on node-acorn) compiles the core, and
-# fonttools' pyftsubset subsets the fonts (its WOFF2 needs Brotli); the fonts themselves are
-# the build's above.
-web_packages=(emscripten node-acorn fonttools python3-brotli)
+# The browser build: emscripten (whose optimiser runs on node-acorn) compiles the core,
+# fonttools' pyftsubset subsets the fonts (its WOFF2 needs Brotli; the fonts themselves are
+# the build's above), and Pillow writes the pictures as WebP.
+web_packages=(emscripten node-acorn fonttools python3-brotli python3-pil)
 # Its tests: the core's suite built for WebAssembly from Debian's GoogleTest sources, and the
 # page in a real Chromium driven by Selenium, its pictures compared with Pillow.
-web_test_packages=(googletest chromium chromium-driver python3-selenium python3-pil)
+web_test_packages=(googletest chromium chromium-driver python3-selenium)
 
 for option in "$@"; do
   case "$option" in
