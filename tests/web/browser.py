@@ -57,7 +57,7 @@ class Site:
 class Browser:
     """Headless Chromium at a device pixel ratio, with the page's console recorded."""
 
-    def __init__(self, scale=1, size=(1100, 760)):
+    def __init__(self, scale=1, size=(1000, 1000)):
         self.scale = scale
         self.size = size
         self.driver = None

@@ -70,6 +70,7 @@ export class View {
     for (const id of this.readingOrder(order)) {
       const element = document.createElement('div');
       element.dataset.control = machine.name(id);
+      element.dataset.id = String(id);
       element.style.zIndex = String(layer.get(id));
       if (machine.isLabel(id)) {
         element.className = 'label';
