@@ -1,9 +1,9 @@
-#include "sim/results_json.h"
+#include "sim/engine/results_json.h"
 
 #include <charconv>
 #include <limits>
 
-#include "sim/stats.h"
+#include "sim/engine/int128.h"
 
 namespace quindaro::sim {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "sim/exact_model.h"
-#include "sim/report.h"
-#include "sim/run.h"
+#include "sim/engine/run.h"
+#include "sim/model/exact_model.h"
+#include "sim/report/report.h"
 
 namespace quindaro::sim {
 

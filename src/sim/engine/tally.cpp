@@ -1,9 +1,7 @@
-#include "sim/tally.h"
+#include "sim/engine/tally.h"
 
 #include <algorithm>
 #include <cmath>
-
-#include "sim/stats.h"
 
 namespace quindaro::sim {
 
@@ -49,6 +47,22 @@ constexpr std::array<std::string_view, kVars> kVarNames{
 };
 
 }  // namespace
+
+std::uint64_t countOf(const Histogram& h) {
+  std::uint64_t n = 0;
+  for (const auto& entry : h) n += entry.second;
+  return n;
+}
+
+std::uint64_t roundStep(double x) {
+  std::uint64_t decade = 1;
+  while (true) {
+    for (const std::uint64_t m : {1u, 2u, 5u}) {
+      if (static_cast<double>(m * decade) >= x) return m * decade;
+    }
+    decade *= 10;
+  }
+}
 
 std::string_view varName(Var v) { return kVarNames[static_cast<std::size_t>(v)]; }
 

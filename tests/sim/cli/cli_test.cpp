@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "sim/atomic_file.h"
-#include "sim/results_json.h"
+#include "sim/engine/atomic_file.h"
+#include "sim/engine/results_json.h"
 
 namespace quindaro::sim {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "sim/run.h"
+#include "sim/engine/run.h"
 
 namespace quindaro::sim {
 

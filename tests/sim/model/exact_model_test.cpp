@@ -2,7 +2,7 @@
 // hand, its closed forms against a second formula, and every figure against seeded sessions
 // played by the machine's own core.
 
-#include "sim/exact_model.h"
+#include "sim/model/exact_model.h"
 
 #include <gtest/gtest.h>
 

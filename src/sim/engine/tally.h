@@ -10,17 +10,16 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/exact_model.h"  // kDroughtMarks: the drought lengths both sides report on
+#include "sim/engine/int128.h"
+#include "sim/model/exact_model.h"  // kDroughtMarks: the drought lengths both sides report on
 
 namespace quindaro::sim {
 
-// Sums of products of batch sums outgrow 64 bits over long runs. GCC's 128-bit integers are
-// an extension; __extension__ keeps -Wpedantic quiet about using them on purpose.
-__extension__ typedef __int128 Int128;
-__extension__ typedef unsigned __int128 UInt128;
-
 // An integer key (ms, games, jackpots, eco points) to how often it was seen.
 using Histogram = std::map<std::int64_t, std::uint64_t>;
+
+// How many values a histogram counts.
+std::uint64_t countOf(const Histogram& h);
 
 // The two modes a game is played in, by `Tkaku` at its start.
 enum Mode : int { kNormal = 0, kKakuhen = 1 };
@@ -95,6 +94,9 @@ struct DroughtCounts {
 
   void add(const DroughtCounts& other);
 };
+
+// 1, 2 or 5 times a power of ten: the smallest such step at least x (and at least 1).
+std::uint64_t roundStep(double x);
 
 // Which checkpoints the slump graph samples and how finely balances there are binned; both
 // follow from the games per session alone, so every shard of a run uses the same grid.

@@ -1,15 +1,15 @@
 // What a session counts, game by game, on scripted draws; and how sessions spread over threads
 // and shards, and stop when asked.
 
-#include "sim/session.h"
+#include "sim/engine/session.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "sim/report.h"
-#include "sim/results_json.h"
-#include "sim/run.h"
+#include "sim/engine/results_json.h"
+#include "sim/engine/run.h"
+#include "sim/report/report.h"
 #include "support/scripted_draws.h"
 
 namespace quindaro::sim {

@@ -1,11 +1,11 @@
-#include "sim/run.h"
+#include "sim/engine/run.h"
 
 #include <algorithm>
 #include <exception>
 #include <sstream>
 #include <thread>
 
-#include "sim/session.h"
+#include "sim/engine/session.h"
 
 namespace quindaro::sim {
 

@@ -1,4 +1,4 @@
-#include "sim/exact_model.h"
+#include "sim/model/exact_model.h"
 
 #include <algorithm>
 #include <charconv>

@@ -18,12 +18,12 @@
 #include <thread>
 #include <vector>
 
-#include "sim/atomic_file.h"
-#include "sim/exact_model.h"
-#include "sim/report.h"
-#include "sim/results_json.h"
-#include "sim/run.h"
-#include "sim/slump_plot.h"
+#include "sim/engine/atomic_file.h"
+#include "sim/engine/results_json.h"
+#include "sim/engine/run.h"
+#include "sim/model/exact_model.h"
+#include "sim/plot/slump_plot.h"
+#include "sim/report/report.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sim/stats.h"
+#include "sim/report/stats.h"
 
 #include <algorithm>
 #include <array>
@@ -127,22 +127,6 @@ std::optional<Estimate> meanEstimate(std::uint64_t n, Int128 sum, Int128 squares
   return e;
 }
 
-std::uint64_t countOf(const Histogram& h) {
-  std::uint64_t n = 0;
-  for (const auto& entry : h) n += entry.second;
-  return n;
-}
-
-std::uint64_t roundStep(double x) {
-  std::uint64_t decade = 1;
-  while (true) {
-    for (const std::uint64_t m : {1u, 2u, 5u}) {
-      if (static_cast<double>(m * decade) >= x) return m * decade;
-    }
-    decade *= 10;
-  }
-}
-
 double quantile(const Histogram& h, double q) {
   const std::uint64_t n = countOf(h);
   const double position = static_cast<double>(n - 1) * std::clamp(q, 0.0, 1.0);
@@ -155,38 +139,6 @@ double quantile(const Histogram& h, double q) {
   const auto lower = static_cast<double>(it->first);
   if (fraction == 0 || seen + it->second > below + 1 || std::next(it) == h.end()) return lower;
   return lower + fraction * (static_cast<double>(std::next(it)->first) - lower);
-}
-
-std::string int128Text(Int128 value) {
-  if (value == 0) return "0";
-  const bool negative = value < 0;
-  // Digits from the unsigned magnitude, so the most negative value is written too.
-  UInt128 magnitude = negative ? UInt128{0} - static_cast<UInt128>(value) : value;
-  std::string digits;
-  while (magnitude != 0) {
-    digits.push_back(static_cast<char>('0' + static_cast<int>(magnitude % 10)));
-    magnitude /= 10;
-  }
-  if (negative) digits.push_back('-');
-  return {digits.rbegin(), digits.rend()};
-}
-
-std::optional<Int128> int128FromText(std::string_view text) {
-  std::size_t i = 0;
-  const bool negative = !text.empty() && text[0] == '-';
-  if (negative) ++i;
-  if (i == text.size() || text.size() - i > 39) return std::nullopt;
-  constexpr UInt128 kMax = ~UInt128{0} >> 1;  // the largest Int128
-  UInt128 magnitude = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    const auto digit = static_cast<UInt128>(text[i] - '0');
-    if (magnitude > (kMax + 1 - digit) / 10) return std::nullopt;
-    magnitude = magnitude * 10 + digit;
-  }
-  if (!negative && magnitude > kMax) return std::nullopt;
-  if (negative) return static_cast<Int128>(UInt128{0} - magnitude);
-  return static_cast<Int128>(magnitude);
 }
 
 }  // namespace quindaro::sim

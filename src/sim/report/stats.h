@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "sim/tally.h"
+#include "sim/engine/tally.h"
 
 namespace quindaro::sim {
 
@@ -57,15 +57,5 @@ double studentT975(double degreesOfFreedom);
 // The q-quantile (0 <= q <= 1) of the values a histogram counts, interpolated between order
 // statistics as most statistics packages do by default; the histogram must not be empty.
 double quantile(const Histogram& h, double q);
-
-// How many values a histogram counts.
-std::uint64_t countOf(const Histogram& h);
-
-// 1, 2 or 5 times a power of ten: the smallest such step at least x (and at least 1).
-std::uint64_t roundStep(double x);
-
-// A 128-bit integer as decimal text, and back (nothing for text that is not one).
-std::string int128Text(Int128 value);
-std::optional<Int128> int128FromText(std::string_view text);
 
 }  // namespace quindaro::sim

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/tally.h"
+#include "sim/engine/tally.h"
 
 namespace quindaro::sim {
 

@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sim/report.h"
-#include "sim/results_json.h"
+#include "sim/engine/results_json.h"
+#include "sim/report/report.h"
 
 namespace quindaro::sim {
 namespace {

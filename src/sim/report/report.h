@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "sim/exact_model.h"
-#include "sim/run.h"
-#include "sim/stats.h"
+#include "sim/engine/run.h"
+#include "sim/model/exact_model.h"
+#include "sim/report/stats.h"
 
 namespace quindaro::sim {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "game/game.h"
-#include "sim/tally.h"
+#include "sim/engine/tally.h"
 
 namespace quindaro::sim {
 

@@ -1,4 +1,4 @@
-#include "sim/session.h"
+#include "sim/engine/session.h"
 
 #include <algorithm>
 #include <stdexcept>

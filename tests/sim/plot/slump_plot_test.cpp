@@ -1,4 +1,4 @@
-#include "sim/slump_plot.h"
+#include "sim/plot/slump_plot.h"
 
 #include <gtest/gtest.h>
 
