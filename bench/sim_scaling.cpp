@@ -15,7 +15,7 @@
 #include "board/board.h"
 #include "common/draw.h"
 #include "game/game.h"
-#include "sim/run.h"
+#include "sim/engine/run.h"
 
 namespace {
 

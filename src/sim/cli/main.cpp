@@ -1,0 +1,375 @@
+// quindaro-sim: plays the machine's own core for many sessions on the virtual clock, on every
+// core, and reports what it measured beside the exact values.
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <QString>
+#include <QtGlobal>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <future>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/engine/atomic_file.h"
+#include "sim/engine/results_json.h"
+#include "sim/engine/run.h"
+#include "sim/model/exact_model.h"
+#include "sim/plot/slump_plot.h"
+#include "sim/report/report.h"
+
+namespace {
+
+using namespace quindaro::sim;
+
+constexpr const char* kProgram = "quindaro-sim";
+constexpr int kUsage = 2;
+constexpr int kFileTrouble = 1;
+
+// Large enough for any real run; small enough that no sum can overflow (the play time in ms
+// of all games together stays below 2^63).
+constexpr std::uint64_t kMostGames = 1'000'000'000'000;
+constexpr std::uint64_t kMostSessions = 1'000'000'000;
+constexpr std::uint64_t kMostGamesInAll = 100'000'000'000'000;
+constexpr std::uint64_t kMostJobs = 1024;
+constexpr std::uint64_t kMostShards = 1'000'000;
+
+// Set by the signal handler, read by every worker at each game start.
+std::atomic<bool> gStop{false};
+volatile std::sig_atomic_t gSignal = 0;
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler stores to it");
+
+extern "C" void onSignal(int signal) {
+  gSignal = signal;
+  gStop.store(true);
+}
+
+void installSignalHandlers() {
+  struct sigaction action {};
+  action.sa_handler = onSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+// Bad usage: the line says what is wrong, and points to --help where that says more.
+struct UsageError : std::runtime_error {
+  explicit UsageError(const std::string& what, bool pointToHelp = true)
+      : std::runtime_error(pointToHelp ? what + " (see --help)" : what) {}
+};
+
+std::string grouped(std::uint64_t n) {
+  const std::string digits = std::to_string(n);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+// A whole decimal number: digits only, no sign, no hex, no exponent, no separators.
+std::optional<std::uint64_t> parseCount(const std::string& text) {
+  std::uint64_t value = 0;
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+CLI::Validator countFrom(std::uint64_t least, std::uint64_t most) {
+  return CLI::Validator(
+      [least, most](std::string& text) -> std::string {
+        const auto value = parseCount(text);
+        if (!value) return "\"" + text + "\" is not a whole number";
+        if (*value < least || *value > most) {
+          return text + " is out of range (" + grouped(least) + " to " + grouped(most) + ")";
+        }
+        return "";
+      },
+      // The range, as the help shows it beside the option.
+      "[" + grouped(least) + " to " + grouped(most) + "]");
+}
+
+struct Shard {
+  std::uint64_t k = 1, n = 1;
+};
+
+std::optional<Shard> parseShard(const std::string& text) {
+  const std::size_t slash = text.find('/');
+  if (slash == std::string::npos) return std::nullopt;
+  const auto k = parseCount(text.substr(0, slash));
+  const auto n = parseCount(text.substr(slash + 1));
+  if (!k || !n || *n == 0 || *n > kMostShards || *k == 0 || *k > *n) return std::nullopt;
+  return Shard{*k, *n};
+}
+
+struct Options {
+  std::string games = "10000";
+  std::string sessions = "100";
+  std::string seed = "1";
+  std::string jobs;
+  std::string shard;
+  std::string json;
+  std::string plot;
+  bool quiet = false;
+  std::vector<std::string> mergeFiles;
+};
+
+// ---- progress on standard error, only for a person watching a terminal
+
+class Progress {
+ public:
+  Progress(bool shown, std::uint64_t total) : shown_(shown), total_(total) {}
+
+  void update(std::uint64_t done) {
+    if (!shown_) return;
+    const double elapsed = secondsSince(started_);
+    if (elapsed < 1.0) return;  // a short run shows nothing
+    const double rate = static_cast<double>(done) / elapsed;
+    std::string line = std::string(kProgram) + ": " + grouped(done) + " of " + grouped(total_) +
+                       " games, " + grouped(static_cast<std::uint64_t>(rate)) + " games/s";
+    if (rate > 0 && done < total_) {
+      const auto left = static_cast<std::uint64_t>(static_cast<double>(total_ - done) / rate);
+      line += ", " + duration(left) + " left";
+    }
+    write(line);
+  }
+
+  // Blanks the line and leaves the cursor at its start, so the shell's prompt comes out clean.
+  void clear() {
+    if (width_ == 0) return;
+    std::fprintf(stderr, "\r%s\r", std::string(width_, ' ').c_str());
+    std::fflush(stderr);
+    width_ = 0;
+  }
+
+ private:
+  static double secondsSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+  }
+  static std::string duration(std::uint64_t s) {
+    if (s < 60) return std::to_string(s) + " s";
+    if (s < 3600) return std::to_string(s / 60) + " min " + std::to_string(s % 60) + " s";
+    return std::to_string(s / 3600) + " h " + std::to_string(s / 60 % 60) + " min";
+  }
+  void write(const std::string& line) {
+    // Spaces over what the last line left, then back to the start of the line.
+    const std::size_t pad = width_ > line.size() ? width_ - line.size() : 0;
+    std::fprintf(stderr, "\r%s%s", line.c_str(), std::string(pad, ' ').c_str());
+    std::fflush(stderr);
+    width_ = line.size();
+  }
+
+  bool shown_;
+  std::uint64_t total_;
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  std::size_t width_ = 0;
+};
+
+// ---- outputs
+
+void checkOutputs(const Options& o) {
+  if (!o.plot.empty() && !plotFormatFor(o.plot)) {
+    throw UsageError("--plot: " + o.plot + " must end in .png or .svg");
+  }
+  if (!o.json.empty() && o.json != "-") checkWritable(o.json);
+  if (!o.plot.empty()) checkWritable(o.plot);
+}
+
+SlumpPlotData plotData(const Results& results) {
+  const Slump s = slumpData(results);
+  SlumpPlotData data;
+  data.sessions = s.sessions;
+  data.gamesPerSession = s.gamesPerSession;
+  const std::uint64_t assigned = sessionCount(results.coverage.assigned);
+  data.title = "QUINDARO: " +
+               (s.sessions == assigned ? grouped(s.sessions)
+                                       : grouped(s.sessions) + " of " + grouped(assigned)) +
+               " sessions of " + grouped(s.gamesPerSession) + " games, seed " +
+               std::to_string(results.run.seed) +
+               (results.coverage.partial() ? " (interrupted)" : "");
+  for (const Slump::Band& b : s.bands)
+    data.bands.push_back({b.game, b.q05, b.q25, b.q50, b.q75, b.q95});
+  for (const Slump::Sample& sample : s.samples)
+    data.samples.push_back({sample.session, sample.balances});
+  for (const Slump::Bin& bin : s.finals) data.finals.push_back({bin.from, bin.to, bin.count});
+  return data;
+}
+
+// The report on standard output, and the files asked for, each written whole or not at all.
+void writeOutputs(const Options& o, const Results& results) {
+  const ExactFigures exact = exactFigures(results.run.gamesPerSession);
+  const Report report = makeReport(results, exact);
+  const std::string document = o.json.empty() ? "" : resultsDocument(results, reportJson(report));
+  if (o.json == "-") {
+    std::cout << document << std::flush;
+  } else {
+    std::cout << reportText(report) << std::flush;
+    if (!o.json.empty()) writeFileAtomically(o.json, document);
+  }
+  if (!o.plot.empty()) {
+    // Qt's notes about the desktop session (no runtime directory and the like) mean nothing
+    // to a picture drawn offscreen; only its errors are passed on.
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext&, const QString& message) {
+          if (type == QtCriticalMsg || type == QtFatalMsg) {
+            std::fprintf(stderr, "%s: %s\n", kProgram, qPrintable(message));
+          }
+        });
+    {
+      const OffscreenGui gui;
+      writeFileAtomically(o.plot, renderSlumpPlot(plotData(results), *plotFormatFor(o.plot)));
+    }
+    qInstallMessageHandler(previous);
+  }
+}
+
+int exitStatus() { return gSignal != 0 ? 128 + gSignal : 0; }
+
+int run(Options o) {
+  const RunIdentity identity{QUINDARO_VERSION, *parseCount(o.seed), *parseCount(o.games),
+                             *parseCount(o.sessions)};
+  if (identity.gamesPerSession > kMostGamesInAll / identity.sessions) {
+    throw UsageError("--games x --sessions: more than " + grouped(kMostGamesInAll) +
+                     " games in all");
+  }
+  unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+  if (!o.jobs.empty()) jobs = static_cast<unsigned>(*parseCount(o.jobs));
+  std::vector<SessionSpan> assigned{{0, identity.sessions - 1}};
+  if (!o.shard.empty()) {
+    const auto shard = parseShard(o.shard);
+    if (!shard) {
+      throw UsageError("--shard: \"" + o.shard +
+                       "\" is not K/N with 1 <= K <= N <= " + grouped(kMostShards));
+    }
+    assigned = shardSessions(identity.sessions, shard->k, shard->n);
+    // A shard is played for its counts: without a file named, they go to standard output.
+    if (o.json.empty()) o.json = "-";
+  }
+  checkOutputs(o);
+
+  installSignalHandlers();
+  std::atomic<std::uint64_t> finished{0};
+  const std::uint64_t total = sessionCount(assigned) * identity.gamesPerSession;
+  Progress progress(!o.quiet && ::isatty(STDERR_FILENO) == 1, total);
+  auto playing = std::async(
+      std::launch::async, [&] { return playSessions(identity, assigned, jobs, gStop, finished); });
+  while (playing.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready) {
+    progress.update(finished.load(std::memory_order_relaxed));
+  }
+  progress.clear();
+  const Results results = playing.get();
+  writeOutputs(o, results);
+  return exitStatus();
+}
+
+int merge(const Options& o) {
+  checkOutputs(o);
+  std::optional<Results> merged;
+  for (const std::string& file : o.mergeFiles) {
+    Results part;
+    try {
+      part = parseResultsDocument(readFile(file));
+    } catch (const ResultsFileError& e) {
+      throw FileError(file + ": " + e.what());
+    }
+    if (!merged) {
+      merged = std::move(part);
+      continue;
+    }
+    try {
+      mergeInto(*merged, part);
+    } catch (const MergeError& e) {
+      throw UsageError(file + ": " + e.what(), false);
+    }
+  }
+  // An interrupt now must not cut a file short: it is noted and the merge ends as usual.
+  installSignalHandlers();
+  writeOutputs(o, *merged);
+  return exitStatus();
+}
+
+void addOutputOptions(CLI::App& app, Options& o) {
+  app.add_option("--json", o.json,
+                 "Also write the exact counts and the report as JSON to FILE (- for standard "
+                 "output, instead of the text report)")
+      ->type_name("FILE");
+  app.add_option("--plot", o.plot, "Draw the slump graph into FILE.png or FILE.svg")
+      ->type_name("FILE");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  CLI::App app{
+      "Plays the QUINDARO machine's own core for many sessions on the virtual clock and reports "
+      "the odds it measured beside the exact values.",
+      kProgram};
+  app.set_version_flag("--version", std::string(kProgram) + " " + QUINDARO_VERSION);
+  app.add_option("--games", o.games,
+                 "Games per session (a session is what one click on Start plays)")
+      ->type_name("N")
+      ->check(countFrom(1, kMostGames))
+      ->capture_default_str();
+  app.add_option("--sessions", o.sessions, "Independent sessions, each with its own seeded stream")
+      ->type_name("N")
+      ->check(countFrom(1, kMostSessions))
+      ->capture_default_str();
+  app.add_option("--seed", o.seed,
+                 "Seed of the run; session i draws from a stream made of (seed, i)")
+      ->type_name("N")
+      ->check(countFrom(0, UINT64_MAX))
+      ->capture_default_str();
+  app.add_option("--jobs", o.jobs, "Threads to play on (default: every hardware thread)")
+      ->type_name("N")
+      ->check(countFrom(1, kMostJobs));
+  app.add_option("--shard", o.shard,
+                 "Play only the K-th of N disjoint parts of the sessions (K from 1) and write "
+                 "their JSON (to standard output unless --json names a file); the merge command "
+                 "combines the parts")
+      ->type_name("K/N");
+  app.add_flag("--quiet,-q", o.quiet, "No progress line on standard error");
+  addOutputOptions(app, o);
+
+  CLI::App* mergeCommand =
+      app.add_subcommand("merge", "Combine the JSON files of a run's shards into its report");
+  mergeCommand->add_option("files", o.mergeFiles, "JSON files written with --shard or --json")
+      ->required()
+      ->type_name("FILE");
+  mergeCommand->fallthrough();  // --json and --plot may follow the files
+  app.require_subcommand(0, 1);
+
+  try {
+    app.parse(argc, argv);
+    if (mergeCommand->parsed()) {
+      for (const char* option : {"--games", "--sessions", "--seed", "--jobs", "--shard"}) {
+        if (app.count(option) > 0) throw UsageError(std::string("merge takes no ") + option);
+      }
+      return merge(o);
+    }
+    return run(o);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
+    std::cerr << kProgram << ": " << e.what() << " (see --help)\n";
+    return kUsage;
+  } catch (const UsageError& e) {
+    std::cerr << kProgram << ": " << e.what() << "\n";
+    return kUsage;
+  } catch (const FileError& e) {
+    std::cerr << kProgram << ": " << e.what() << "\n";
+    return kFileTrouble;
+  } catch (const std::exception& e) {
+    std::cerr << kProgram << ": " << e.what() << "\n";
+    return kFileTrouble;
+  }
+}

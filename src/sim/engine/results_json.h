@@ -1,0 +1,29 @@
+#pragma once
+
+// The simulator's one file type: the exact counts of a run (or of a shard, or of merged
+// shards) with what they are counts of, and the report derived from them. Every --json output
+// is one, so any of them can be merged with others of the same run.
+
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "sim/engine/run.h"
+
+namespace quindaro::sim {
+
+// A file that is not a results document this program can read.
+struct ResultsFileError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The document as text: keys in a fixed order, integers exact (128-bit sums as decimal
+// strings), the same bytes for the same counts.
+std::string resultsDocument(const Results& results, const nlohmann::ordered_json& report);
+
+// The counts of a document, checked for shape and consistency; the report in it is ignored,
+// since a merge derives its own.
+Results parseResultsDocument(std::string_view text);
+
+}  // namespace quindaro::sim

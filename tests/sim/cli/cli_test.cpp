@@ -1,0 +1,334 @@
+// The quindaro-sim program as a user runs it: its command line, its outputs, its manners.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <QSvgRenderer>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/engine/atomic_file.h"
+#include "sim/engine/results_json.h"
+
+namespace quindaro::sim {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct Outcome {
+  int status = -1;  // exit status, or 128 + the signal that ended it
+  std::string out, err;
+};
+
+// A fresh directory per test, removed with everything in it.
+class SimProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::path(::testing::TempDir()) / "quindaro-sim-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+  // Starts the program in the test's directory with its output and errors going to the
+  // given descriptors.
+  pid_t start(const std::vector<std::string>& args, int outFd, int errFd) const {
+    std::vector<char*> argv;
+    std::string program = QUINDARO_SIM_PROGRAM;
+    argv.push_back(program.data());
+    std::vector<std::string> copy = args;
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::dup2(outFd, STDOUT_FILENO);
+      ::dup2(errFd, STDERR_FILENO);
+      if (::chdir(dir_.c_str()) != 0) ::_exit(127);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    return pid;
+  }
+
+  // Waits until the program catches SIGINT, so that an interrupt reaches its handler rather
+  // than ending it before it has begun.
+  static void waitForInterruptHandler(pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+      std::string line;
+      while (std::getline(status, line)) {
+        if (line.rfind("SigCgt:", 0) == 0 &&
+            (std::stoull(line.substr(7), nullptr, 16) & (1u << (SIGINT - 1)))) {
+          return;
+        }
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    ADD_FAILURE() << "the program never caught SIGINT";
+  }
+
+  static int wait(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  Outcome run(const std::vector<std::string>& args) const {
+    const std::string out = path(".stdout"), err = path(".stderr");
+    const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const pid_t pid = start(args, outFd, errFd);
+    ::close(outFd);
+    ::close(errFd);
+    Outcome o{wait(pid), readFile(out), readFile(err)};
+    fs::remove(out);
+    fs::remove(err);
+    return o;
+  }
+
+  // The names in the test's directory.
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path dir_;
+};
+
+const std::vector<std::string> kSmallRun{"--games", "1500", "--sessions", "6", "--seed", "42"};
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST_F(SimProgram, RefusesBadUsageWithOneLineAndStatus2) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string error;  // the start of the one line on standard error
+  };
+  const std::vector<Case> cases{
+      {{"--games", "0"}, 2, "quindaro-sim: --games: 0 is out of range"},
+      {{"--games", "-3"}, 2, "quindaro-sim: --games: \"-3\" is not a whole number"},
+      {{"--games", "ten"}, 2, "quindaro-sim: --games: \"ten\" is not a whole number"},
+      {{"--games", "1e3"}, 2, "quindaro-sim: --games: \"1e3\" is not a whole number"},
+      {{"--games", "0x10"}, 2, "quindaro-sim: --games: \"0x10\" is not a whole number"},
+      {{"--games", "1000000000001"}, 2, "quindaro-sim: --games: 1000000000001 is out of range"},
+      {{"--sessions", "0"}, 2, "quindaro-sim: --sessions: 0 is out of range"},
+      {{"--sessions", "18446744073709551616"},
+       2,
+       "quindaro-sim: --sessions: \"18446744073709551616\""},
+      {{"--games", "1000000000000", "--sessions", "1000"},
+       2,
+       "quindaro-sim: --games x --sessions: more than"},
+      {{"--seed", "-1"}, 2, "quindaro-sim: --seed: \"-1\" is not a whole number"},
+      {{"--jobs", "0"}, 2, "quindaro-sim: --jobs: 0 is out of range"},
+      {{"--jobs", "4096"}, 2, "quindaro-sim: --jobs: 4096 is out of range"},
+      {{"--shard", "0/3"}, 2, "quindaro-sim: --shard: \"0/3\" is not K/N"},
+      {{"--shard", "4/3"}, 2, "quindaro-sim: --shard: \"4/3\" is not K/N"},
+      {{"--shard", "2"}, 2, "quindaro-sim: --shard: \"2\" is not K/N"},
+      {{"--shard", "1/0"}, 2, "quindaro-sim: --shard: \"1/0\" is not K/N"},
+      {{"--shard", "one/two"}, 2, "quindaro-sim: --shard: \"one/two\" is not K/N"},
+      {{"--frobnicate"}, 2, "quindaro-sim: The following argument was not expected: --frobnicate"},
+      {{"--games"}, 2, "quindaro-sim: --games"},
+      {{"--plot", "slump.gif"}, 2, "quindaro-sim: --plot: slump.gif must end in .png or .svg"},
+      {{"merge"}, 2, "quindaro-sim: "},
+      {{"--games", "5", "merge", "a.json"}, 2, "quindaro-sim: merge takes no --games"},
+      {{"--json", "missing/out.json"}, 1, "quindaro-sim: cannot write missing/out.json: No such"},
+      {{"--json", "."}, 1, "quindaro-sim: cannot write .: Is a directory"},
+      {{"merge", "absent.json"}, 1, "quindaro-sim: cannot read absent.json: No such file"},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = run(c.args);
+    std::string args;
+    for (const std::string& a : c.args) args += " " + a;
+    EXPECT_EQ(o.status, c.status) << args;
+    EXPECT_EQ(o.err.rfind(c.error, 0), 0u) << args << ": " << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << args << ": " << o.err;
+    EXPECT_EQ(o.out, "") << args;
+  }
+  EXPECT_EQ(files(), std::vector<std::string>{});
+}
+
+TEST_F(SimProgram, AnswersHelpAndVersion) {
+  const Outcome help = run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* option : {"--games", "--sessions", "--seed", "--jobs", "--json", "--plot",
+                             "--shard", "--quiet", "merge"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+  const Outcome version = run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("quindaro-sim ") + QUINDARO_VERSION + "\n");
+}
+
+TEST_F(SimProgram, TheReportIsTheSameOnOneThreadAndOnEight) {
+  const Outcome one =
+      run(kSmallRun + std::vector<std::string>{"--jobs", "1", "--json", "one.json"});
+  const Outcome eight =
+      run(kSmallRun + std::vector<std::string>{"--jobs", "8", "--json", "eight.json"});
+  ASSERT_EQ(one.status, 0) << one.err;
+  ASSERT_EQ(eight.status, 0) << eight.err;
+  EXPECT_EQ(one.out, eight.out);
+  EXPECT_EQ(readFile(path("one.json")), readFile(path("eight.json")));
+  EXPECT_EQ(one.err, "") << "no progress line when standard error is not a terminal";
+  EXPECT_NE(one.out.find("QUINDARO simulation: 6 sessions of 1,500 games, seed 42"),
+            std::string::npos);
+}
+
+TEST_F(SimProgram, ThreeShardsMergeIntoTheBytesOfOneRun) {
+  ASSERT_EQ(run(kSmallRun + std::vector<std::string>{"--json", "whole.json"}).status, 0);
+  std::vector<std::string> merge{"merge"};
+  for (const char* k : {"3", "1", "2"}) {
+    const std::string file = std::string("part") + k + ".json";
+    const Outcome o =
+        run(kSmallRun + std::vector<std::string>{"--shard", std::string(k) + "/3", "--json", file});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("These counts cover 2 of the sessions"), std::string::npos) << o.out;
+    merge.push_back(file);
+  }
+  const Outcome toStdout = run(kSmallRun + std::vector<std::string>{"--shard", "1/3"});
+  EXPECT_EQ(toStdout.out, readFile(path("part1.json"))) << "a shard's JSON, without --json";
+  const Outcome whole = run({"merge", "whole.json"});
+  const Outcome merged = run(merge + std::vector<std::string>{"--json", "merged.json"});
+  ASSERT_EQ(merged.status, 0) << merged.err;
+  EXPECT_EQ(merged.out, whole.out);
+  EXPECT_EQ(readFile(path("merged.json")), readFile(path("whole.json")));
+}
+
+TEST_F(SimProgram, MergeRefusesFilesThatAreNotDisjointPartsOfOneRun) {
+  const auto shard = [&](const std::string& k, const std::string& seed, const std::string& file) {
+    ASSERT_EQ(
+        run({"--games", "200", "--sessions", "4", "--seed", seed, "--shard", k, "--json", file})
+            .status,
+        0);
+  };
+  shard("1/2", "1", "a.json");
+  shard("2/2", "1", "b.json");
+  shard("2/2", "2", "other-seed.json");
+  std::ofstream(path("not-json.json")) << "{\"format\": ";
+  std::ofstream(path("foreign.json")) << "{\"format\": \"something else\"}";
+  struct Case {
+    std::vector<std::string> files;
+    int status;
+    std::string error;
+  };
+  const std::vector<Case> cases{
+      {{"a.json", "a.json"}, 2, "quindaro-sim: a.json: the files overlap: both cover session 0"},
+      {{"a.json", "other-seed.json"},
+       2,
+       "quindaro-sim: other-seed.json: not a part of the same run: seed 2, not 1"},
+      {{"a.json", "not-json.json"}, 1, "quindaro-sim: not-json.json: not a JSON document"},
+      {{"a.json", "foreign.json"},
+       1,
+       "quindaro-sim: foreign.json: the document: is not a quindaro-sim results file"},
+      {{"a.json", "."}, 1, "quindaro-sim: cannot read .: Is a directory"},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = run(std::vector<std::string>{"merge"} + c.files);
+    EXPECT_EQ(o.status, c.status) << c.error;
+    EXPECT_EQ(o.err.rfind(c.error, 0), 0u) << o.err;
+  }
+  EXPECT_EQ(run({"merge", "b.json", "a.json"}).status, 0);
+}
+
+// Interrupted in the middle of a long run: it stops, reports what it finished as partial, and
+// leaves its files whole, with no temporary beside them.
+TEST_F(SimProgram, AnInterruptGivesAPartialReportAndStatus130) {
+  const std::string out = path(".stdout"), err = path(".stderr");
+  const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const pid_t pid = start({"--games", "1000000000", "--sessions", "3", "--jobs", "3", "--json",
+                           "run.json", "--plot", "run.svg"},
+                          outFd, errFd);
+  ::close(outFd);
+  ::close(errFd);
+  waitForInterruptHandler(pid);
+  std::this_thread::sleep_for(500ms);
+  ASSERT_EQ(::kill(pid, SIGINT), 0);
+  EXPECT_EQ(wait(pid), 130) << readFile(err);
+  const std::string report = readFile(out);
+  EXPECT_NE(report.find("PARTIAL: interrupted. 0 of 3 sessions were played to their end"),
+            std::string::npos)
+      << report;
+  fs::remove(out);
+  fs::remove(err);
+  EXPECT_EQ(files(), (std::vector<std::string>{"run.json", "run.svg"}));
+  const Results r = parseResultsDocument(readFile(path("run.json")));
+  EXPECT_TRUE(r.coverage.partial());
+  EXPECT_TRUE(r.coverage.complete.empty());
+  EXPECT_LE(r.coverage.cut.size(), 3u);
+}
+
+TEST_F(SimProgram, ShowsProgressOnlyOnATerminal) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  const int outFd = ::open(path(".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const auto watch = [&](const std::vector<std::string>& extra, std::chrono::seconds wait) {
+    const pid_t pid = start(
+        std::vector<std::string>{"--games", "1000000000", "--sessions", "1", "--jobs", "1"} + extra,
+        outFd, slave);
+    waitForInterruptHandler(pid);
+    std::string seen;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    while (std::chrono::steady_clock::now() < deadline &&
+           seen.find("games/s") == std::string::npos) {
+      char buffer[256];
+      const ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n > 0) seen.append(buffer, static_cast<std::size_t>(n));
+      std::this_thread::sleep_for(20ms);
+    }
+    ::kill(pid, SIGINT);
+    EXPECT_EQ(SimProgram::wait(pid), 130);
+    char buffer[256];
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) {
+      seen.append(buffer, static_cast<std::size_t>(n));
+    }
+    return seen;
+  };
+  const std::string shown = watch({}, 60s);
+  EXPECT_NE(shown.find("games/s"), std::string::npos) << "a progress line within a minute";
+  EXPECT_NE(shown.find("quindaro-sim: "), std::string::npos) << shown;
+  EXPECT_EQ(shown.back(), '\r') << "the line is cleared at the end";
+  EXPECT_EQ(watch({"--quiet"}, 3s), "");
+  ::close(outFd);
+  ::close(slave);
+  ::close(master);
+}
+
+TEST_F(SimProgram, DrawsTheSlumpGraphAsPngAndSvg) {
+  const Outcome o = run(kSmallRun + std::vector<std::string>{"--plot", "slump.png"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err, "");
+  const QImage png(QString::fromStdString(path("slump.png")));
+  ASSERT_FALSE(png.isNull());
+  EXPECT_EQ(png.size(), QSize(2400, 1400));
+
+  ASSERT_EQ(run(kSmallRun + std::vector<std::string>{"--plot", "slump.svg"}).status, 0);
+  QSvgRenderer svg(QString::fromStdString(path("slump.svg")));
+  EXPECT_TRUE(svg.isValid());
+  EXPECT_EQ(files(), (std::vector<std::string>{"slump.png", "slump.svg"}));
+}
+
+}  // namespace
+}  // namespace quindaro::sim
