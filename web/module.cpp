@@ -11,6 +11,7 @@
 // on the page's clock, as doubles (exact far beyond any run).
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "game/game.h"
 #include "home_page.h"
 #include "machine/layout.h"
+#include "narration/narrator.h"
 
 namespace quindaro {
 namespace {
@@ -43,9 +45,11 @@ Draws programDraws() {
   return d;
 }
 
+// A seed's draws, as the window seeded with the same number plays them (`quindaro --seed N`):
+// session 0 of the simulator's run with that seed.
 Draws seededDraws(std::uint64_t seed) {
   Draws d;
-  d.seeded = std::make_unique<SeededDrawer>(seed);
+  d.seeded = std::make_unique<SeededDrawer>(sessionSeed(seed, 0));
   return d;
 }
 
@@ -57,7 +61,13 @@ class PageMachine final : public TickSink {
   Form& form() { return game_.machine().form; }
   Game& game() { return game_; }
 
-  void onTick(TimerId id) override { Dispatch(machine(), id); }
+  // The narrator watches every tick, after its handler.
+  void onTick(TimerId id) override {
+    Dispatch(machine(), id);
+    narrator_.afterTick(machine(), id);
+  }
+
+  Narrator& narrator() { return narrator_; }
 
   // The controls changed since the last call, in id order.
   const std::vector<ControlId>& takeChanges() {
@@ -73,6 +83,7 @@ class PageMachine final : public TickSink {
  private:
   Draws draws_;  // before game_, which holds a reference to the drawer
   Game game_;
+  Narrator narrator_;
   std::vector<ControlId> changes_;
 };
 
@@ -208,11 +219,20 @@ EMSCRIPTEN_KEEPALIVE void qd_click_start(PageMachine* m, double now) {
 EMSCRIPTEN_KEEPALIVE void qd_advance_to(PageMachine* m, double now) {
   m->machine().timers.advanceTo(quindaro::toMillis(now), *m);
 }
-// The next deadline to wake for, or -1 when nothing is due without a click.
+// The next deadline to wake for: a tick's, or the next phrase's; -1 when nothing is due
+// without a click.
 EMSCRIPTEN_KEEPALIVE double qd_next_deadline(PageMachine* m) {
-  const quindaro::Millis next = m->machine().timers.nextDeadline();
+  const quindaro::Millis next =
+      std::min(m->machine().timers.nextDeadline(), m->narrator().nextDue());
   return next == quindaro::Scheduler::kNever ? -1.0 : static_cast<double>(next);
 }
+// The next phrase for a screen reader, if one is due at the clock's reading `now`: its size
+// in bytes (qd_phrase holds it until the next call), or -1 when none is.
+EMSCRIPTEN_KEEPALIVE int qd_take_phrase(PageMachine* m, double now) {
+  const auto phrase = m->narrator().take(quindaro::toMillis(now));
+  return phrase ? static_cast<int>(m->narrator().last().size()) : -1;
+}
+EMSCRIPTEN_KEEPALIVE const char* qd_phrase(PageMachine* m) { return m->narrator().last().data(); }
 EMSCRIPTEN_KEEPALIVE double qd_now(PageMachine* m) {
   return static_cast<double>(m->machine().timers.now());
 }

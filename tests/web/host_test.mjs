@@ -40,13 +40,19 @@ class FakePage {
   }
 }
 
-// A machine whose timers tick every `period` ms from Start: it records what it was asked.
+// A machine whose timers tick every `period` ms from Start, with phrases due at given times
+// on its clock: it records what it was asked.
 class FakeMachine {
-  constructor(period = 30) {
+  constructor(period = 30, phrases = []) {
     this.period = period;
+    this.phrases = phrases; // [time, text], in order
     this.started = null;
     this.clock = 0;
     this.advances = [];
+  }
+  takePhrase(now) {
+    if (this.phrases.length === 0 || this.phrases[0][0] > now) return null;
+    return this.phrases.shift()[1];
   }
   clickStart(now) { this.started = now; this.clock = now; }
   advanceTo(now) {
@@ -57,16 +63,22 @@ class FakeMachine {
   nextDeadline() {
     if (this.started === null) return null;
     const ticks = Math.floor((this.clock - this.started) / this.period) + 1;
-    return this.started + ticks * this.period;
+    const tick = this.started + ticks * this.period;
+    return this.phrases.length > 0 ? Math.min(tick, this.phrases[0][0]) : tick;
   }
 }
 
-function setUp(period) {
+function setUp(period, phrases = []) {
   const pageClock = new FakePage();
-  const machine = new FakeMachine(period);
+  const machine = new FakeMachine(period, phrases);
   let changes = 0;
-  const host = new Host(machine, { ...pageClock, onChange: () => ++changes });
-  return { pageClock, machine, host, changes: () => changes };
+  const said = [];
+  const host = new Host(machine, {
+    ...pageClock,
+    onChange: () => ++changes,
+    onPhrase: (text) => said.push([machine.clock, text]),
+  });
+  return { pageClock, machine, host, said, changes: () => changes };
 }
 
 test('nothing is armed before Start; Start arms one wake-up for the next deadline', () => {
@@ -149,4 +161,18 @@ test('hidden before Start: Start while hidden waits for the page to be shown', (
   host.setHidden(false);
   pageClock.advance(30);
   assert.deepEqual(machine.advances, [30]);
+});
+
+test('each phrase is said when it is due, between ticks too, and waits while hidden', () => {
+  const { pageClock, host, said } = setUp(1000, [[0, 'start'], [1500, 'reach'], [1800, 'hit']]);
+  host.clickStart();
+  assert.deepEqual(said, [[0, 'start']]);
+  pageClock.advance(1500);
+  assert.deepEqual(said.at(-1), [1500, 'reach']);
+  host.setHidden(true);
+  pageClock.advance(10_000, 1000);
+  assert.equal(said.length, 2, 'a phrase was said while the page was hidden');
+  host.setHidden(false);
+  pageClock.advance(300);
+  assert.deepEqual(said, [[0, 'start'], [1500, 'reach'], [1800, 'hit']]);
 });

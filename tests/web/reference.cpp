@@ -1,11 +1,15 @@
-// What the native core plays for a seed, for the browser tests to hold the page to: the
-// reels at the end of each of the first games, on the virtual clock, one game a line:
+// What the native program plays for a seed (`quindaro --seed N`, whose draws it takes from the
+// program itself), for the browser tests to hold the page to, on the virtual clock: the reels
+// at the end of each of the first games, and every phrase the narrator says meanwhile, with
+// the host taking each phrase as soon as it is due, as the page does.
 //
 //   quindaro_web_reference SEED GAMES
-//   1 68230 大大大      (the game, the machine's time its reels stopped for good, the reels)
+//   game 1 5500 大大大      (the game, the machine's time its reels last changed, the reels)
+//   say 2100 リーチ 大      (the time the phrase was taken, the phrase)
 //
 // A game ends where the next one begins: the games count rises as a game starts, so the
 // reels a game ends on are the last shown while the count still reads that game.
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -13,9 +17,11 @@
 #include <string>
 #include <string_view>
 
+#include "app/machine_host.h"
 #include "board/board.h"
 #include "common/draw.h"
 #include "game/game.h"
+#include "narration/narrator.h"
 
 namespace quindaro {
 namespace {
@@ -27,9 +33,10 @@ class Watch final : public TickSink {
   void onTick(TimerId id) override {
     Machine& m = game_.machine();
     Dispatch(m, id);
+    narrator_.afterTick(m, id);
     const std::int64_t count = BoardValue(m, slot::kGames);
     if (count != shownCount_ && shownCount_ > 0 && shownCount_ <= games_) {
-      std::cout << shownCount_ << ' ' << stoppedAt_ << ' ' << reels_ << '\n';
+      std::cout << "game " << shownCount_ << ' ' << stoppedAt_ << ' ' << reels_ << '\n';
     }
     const std::string now = reels();
     if (count != shownCount_ || now != reels_) stoppedAt_ = m.timers.now();
@@ -39,6 +46,15 @@ class Watch final : public TickSink {
 
   bool done() const { return shownCount_ > games_; }
 
+  // Plays up to the next tick or phrase, whichever comes first, and says a phrase due by then.
+  void step() {
+    Machine& m = game_.machine();
+    m.timers.runUntil(std::min(m.timers.nextDeadline(), narrator_.nextDue()), *this);
+    if (const auto phrase = narrator_.take(m.timers.now())) {
+      std::cout << "say " << m.timers.now() << ' ' << phrase->text << '\n';
+    }
+  }
+
  private:
   std::string reels() const {
     std::string text;
@@ -47,6 +63,7 @@ class Watch final : public TickSink {
   }
 
   Game& game_;
+  Narrator narrator_;
   std::int64_t games_;
   std::int64_t shownCount_ = 0;
   Millis stoppedAt_ = 0;
@@ -70,12 +87,10 @@ int main(int argc, char** argv) {
     std::cerr << "usage: quindaro_web_reference SEED GAMES\n";
     return 2;
   }
-  quindaro::SeededDrawer draws(seed);
+  quindaro::SeededDrawer draws = quindaro::seededProgramDraws(seed);
   quindaro::Game game(draws);
   quindaro::Watch watch(game, games);
   game.clickStart();
-  while (!watch.done()) {
-    game.machine().timers.runUntil(game.machine().timers.now() + 1000, watch);
-  }
+  while (!watch.done()) watch.step();
   return 0;
 }

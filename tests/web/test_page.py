@@ -1,5 +1,6 @@
 """The page in a real Chromium: it loads cleanly, Start plays, End ends, HP without an address
-opens nothing, a bad seed is refused, and a seed plays the native core's games.
+opens nothing, a bad seed is refused, and a seed plays the native program's games, its
+narration of their reach and jackpot coming to the live region phrase for phrase.
 
     test_page.py SITE_FOLDER REFERENCE_PROGRAM
 """
@@ -11,7 +12,7 @@ import browser
 from browser import check, wait_for
 
 # A seed and how many of its first games are compared: each game ends on the reels the native
-# core stops them on for that seed.
+# program stops them on for that seed. Its first game is a super reach won with a jackpot.
 SEED = 24
 GAMES = 3
 
@@ -28,6 +29,10 @@ const note = () => {
 };
 new MutationObserver(note).observe(root, {subtree: true, childList: true, characterData: true});
 note();
+window.quindaroPhrases = [];
+const region = document.getElementById('narration');
+new MutationObserver(() => window.quindaroPhrases.push(region.textContent))
+    .observe(region, {subtree: true, childList: true, characterData: true});
 """
 
 
@@ -111,8 +116,11 @@ def bad_seeds_are_refused(b, site):
 def seed_plays_the_native_games(b, site, reference):
     lines = subprocess.check_output([reference, str(SEED), str(GAMES)], text=True,
                                     timeout=60).splitlines()
-    expected = {int(line.split()[0]): line.split()[2] for line in lines}
+    expected = {int(line.split()[1]): line.split()[3] for line in lines if line.startswith("game ")}
+    phrases = [line.split(" ", 2)[2] for line in lines if line.startswith("say ")]
     check(len(expected) == GAMES, f"the reference gave {lines}")
+    check(any("リーチ" in p for p in phrases) and any("大当たり" in p for p in phrases),
+          f"seed {SEED} no longer opens with a reach and a jackpot: {phrases}")
 
     b.open(f"{site.url}?seed={SEED}")
     b.script(RECORD_GAMES)
@@ -121,9 +129,18 @@ def seed_plays_the_native_games(b, site, reference):
     played = {int(k): v for k, v in b.script("return window.quindaroGames;").items()}
     for game in range(1, GAMES + 1):
         check(played.get(game) == expected[game],
-              f"game {game} ended on {played.get(game)}, the native core on {expected[game]}")
-    check(not b.console_errors(), "the console reported errors during seeded play")
+              f"game {game} ended on {played.get(game)}, the native program on {expected[game]}")
     print(f"?seed={SEED} plays the native games: {[expected[g] for g in range(1, GAMES + 1)]}")
+
+    said = wait_for(f"{len(phrases)} phrases in the live region", lambda: (lambda p: len(
+        p) >= len(phrases) and p)(b.script("return window.quindaroPhrases;")), 15)
+    check(said[:len(phrases)] == phrases,
+          f"the live region received {said}, the native narrator said {phrases}")
+    live = b.script("const r = document.getElementById('narration');"
+                    "return [r.getAttribute('aria-live'), r.lang];")
+    check(live == ["polite", "ja"], f"the narration region is {live}")
+    check(not b.console_errors(), "the console reported errors during seeded play")
+    print(f"the live region received the narration: {phrases}")
 
 
 def test(folder, reference):

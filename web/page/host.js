@@ -18,12 +18,15 @@ export class Host {
   // machine: a Machine (machine.js). now(): the page's clock in milliseconds, never stepping
   // back. setTimer(callback, ms) / clearTimer(handle): one-shot timers. onChange(): called
   // after every batch of ticks and after Start, for the page to show what changed.
-  constructor(machine, { now, setTimer, clearTimer, onChange }) {
+  // onPhrase(text): a phrase of the narration for screen readers, at most one a wake-up (the
+  // machine paces them and says when the next is due).
+  constructor(machine, { now, setTimer, clearTimer, onChange, onPhrase = () => {} }) {
     this.machine = machine;
     this.realNow = now;
     this.setTimer = setTimer;
     this.clearTimer = clearTimer;
     this.onChange = onChange;
+    this.onPhrase = onPhrase;
     this.origin = now();
     this.paused = 0; // milliseconds of the page's clock spent hidden
     this.hiddenSince = null;
@@ -56,7 +59,7 @@ export class Host {
     if (this.ended || this.started) return;
     this.started = true;
     this.machine.clickStart(this.clock());
-    this.onChange();
+    this.present();
     this.arm();
   }
 
@@ -73,7 +76,7 @@ export class Host {
       // What was due up to now still runs: the machine stops where the page stopped showing it.
       if (this.started) {
         this.machine.advanceTo(this.clock());
-        this.onChange();
+        this.present();
       }
       this.disarm();
       this.hiddenSince = this.realNow();
@@ -88,8 +91,15 @@ export class Host {
     this.timer = null;
     if (this.ended || this.hidden) return;
     this.machine.advanceTo(this.clock());
-    this.onChange();
+    this.present();
     this.arm();
+  }
+
+  // The page shows what changed, and a phrase due by now is said.
+  present() {
+    this.onChange();
+    const phrase = this.machine.takePhrase(this.clock());
+    if (phrase !== null) this.onPhrase(phrase);
   }
 
   arm() {

@@ -133,7 +133,13 @@ export class Machine {
   // Play: Start at the clock's reading, and every tick due up to a reading.
   clickStart(now) { this.q._qd_click_start(this.m, now); }
   advanceTo(now) { this.q._qd_advance_to(this.m, now); }
-  // The next deadline to wake for, or null when nothing will tick by itself.
+  // The next phrase for a screen reader due at the clock's reading, or null.
+  takePhrase(now) {
+    const size = this.q._qd_take_phrase(this.m, now);
+    return size < 0 ? null : this.q.UTF8ToString(this.q._qd_phrase(this.m), size);
+  }
+  // The next deadline to wake for (a tick's or a phrase's), or null when nothing will come
+  // by itself.
   nextDeadline() {
     const next = this.q._qd_next_deadline(this.m);
     return next < 0 ? null : next;

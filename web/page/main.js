@@ -33,6 +33,14 @@ export function webAddress(text) {
   return null;
 }
 
+// A phrase for screen readers: a new paragraph in the live region in place of the last, so
+// that a phrase said twice running is announced twice.
+function narrate(region, text) {
+  const phrase = document.createElement('p');
+  phrase.textContent = text;
+  region.replaceChildren(phrase);
+}
+
 function say(element, text) {
   element.textContent = text;
   element.hidden = false;
@@ -50,6 +58,7 @@ async function main() {
   const machine = new Machine(q, asked.seed);
   document.title = machine.windowCaption;
   const root = document.getElementById('machine');
+  const narration = document.getElementById('narration');
   const homePage = webAddress(machine.homePage);
 
   let host = null;
@@ -71,6 +80,7 @@ async function main() {
     setTimer: (callback, ms) => window.setTimeout(callback, ms),
     clearTimer: (handle) => window.clearTimeout(handle),
     onChange: () => view.update(),
+    onPhrase: (text) => narrate(narration, text),
   });
   const visibility = () => host.setHidden(document.visibilityState === 'hidden');
   document.addEventListener('visibilitychange', visibility);
