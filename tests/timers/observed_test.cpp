@@ -20,8 +20,6 @@ using enum TimerId;
 // The spin steps stand for the observed timers; around them, stages, other repeating timers
 // and pollers play a seeded random program of enables, stops and interval changes.
 constexpr std::array<TimerId, 3> kObserved{Timer1, Timer2, Timer3};
-constexpr std::array<TimerId, 9> kOthers{Timer8, Timer4, Timer5, Hit1, Sp,
-                                         EcoT1,  Hit12,  Hit21,  Out12};
 constexpr std::array<TimerId, 12> kAll{Timer1, Timer2, Timer3, Timer8, Timer4, Timer5,
                                        Hit1,   Sp,     EcoT1,  Hit12,  Hit21,  Out12};
 
