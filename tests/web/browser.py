@@ -36,11 +36,12 @@ class _QuietHandler(http.server.SimpleHTTPRequestHandler):
 class Site:
     """The built site on http://127.0.0.1:PORT/, served from a thread of the test's own."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, port=0):
         check(os.path.isfile(os.path.join(folder, "index.html")), f"no site in {folder}")
         handler = functools.partial(_QuietHandler, directory=folder)
-        # Port 0: the system gives a free port, so parallel tests never collide.
-        self._server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        # Port 0, unless a test needs a known one: the system gives a free port, so parallel
+        # tests never collide.
+        self._server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
         self.url = f"http://127.0.0.1:{self._server.server_address[1]}/"
         self._thread = threading.Thread(target=self._server.serve_forever, daemon=True)
 

@@ -1,12 +1,20 @@
 """The page in a real Chromium: it loads cleanly, Start plays, End ends, HP without an address
-opens nothing, a bad seed is refused, and a seed plays the native program's games, its
-narration of their reach and jackpot coming to the live region phrase for phrase.
+opens nothing and with one opens it in a new tab without an opener, a bad seed is refused,
+and a seed plays the native program's games, its narration of their reach and jackpot coming
+to the live region phrase for phrase.
 
-    test_page.py SITE_FOLDER REFERENCE_PROGRAM
+    test_page.py SITE_FOLDER REFERENCE_PROGRAM HOME_PAGE_MODULE HOME_PAGE
+
+HOME_PAGE_MODULE holds quindaro.js and quindaro.wasm built with HOME_PAGE as HP's address,
+an address on 127.0.0.1 that the test serves.
 """
 
+import os
+import shutil
 import subprocess
 import sys
+import tempfile
+import urllib.parse
 
 import browser
 from browser import check, wait_for
@@ -103,6 +111,41 @@ def hp_opens_nothing(b, site):
     print("HP without an address opens nothing")
 
 
+def hp_opens_the_home_page(b, folder, module, home_page):
+    address = urllib.parse.urlsplit(home_page)
+    with tempfile.TemporaryDirectory(prefix="quindaro-home-page-") as work:
+        # The site with the module that has the address, and the home page itself (with an
+        # icon of its own, or the browser would ask for one the server does not have).
+        served = os.path.join(work, "site")
+        shutil.copytree(folder, served)
+        for name in ("quindaro.js", "quindaro.wasm"):
+            shutil.copyfile(os.path.join(module, name), os.path.join(served, name))
+        with open(os.path.join(served, address.path.lstrip("/")), "w", encoding="utf-8") as f:
+            f.write('<!doctype html><title>home page</title><link rel="icon" href="data:,">'
+                    "<p>home page</p>\n")
+        with browser.Site(served, port=address.port) as site:
+            b.open(site.url)
+            page = b.driver.current_window_handle
+            b.button("Start").click()
+            b.button("HP").click()
+            opened = wait_for("a new tab", lambda: [
+                h for h in b.driver.window_handles if h != page], 10)
+            check(len(opened) == 1, f"HP opened {len(opened)} tabs")
+            check(b.driver.current_window_handle == page, "HP navigated the page's own tab")
+            b.driver.switch_to.window(opened[0])
+            wait_for(f"{home_page} in the new tab", lambda: b.driver.current_url == home_page, 10)
+            check(b.script("return window.opener === null;"),
+                  "the home page can reach the machine's page through window.opener")
+            b.driver.close()
+            b.driver.switch_to.window(page)
+            # The machine plays on.
+            before = b.reels()
+            wait_for("the reels to go on after HP", lambda: b.reels() != before, 10)
+            errors = b.console_errors()
+            check(not errors, f"the console reported {errors} after HP")
+    print(f"HP opens {home_page} in a new tab without an opener")
+
+
 def bad_seeds_are_refused(b, site):
     for seed in ("abc", "-1", "18446744073709551616", "1.5", ""):
         b.open(f"{site.url}?seed={seed}")
@@ -143,7 +186,9 @@ def seed_plays_the_native_games(b, site, reference):
     print(f"the live region received the narration: {phrases}")
 
 
-def test(folder, reference):
+def test(folder, reference, home_page_module, home_page):
+    with browser.Browser() as b:
+        hp_opens_the_home_page(b, folder, home_page_module, home_page)
     with browser.Site(folder) as site, browser.Browser() as b:
         loads_cleanly(b, site)
         start_plays(b, site)
@@ -154,4 +199,4 @@ def test(folder, reference):
 
 
 if __name__ == "__main__":
-    browser.run(lambda folder: test(folder, sys.argv[2]))
+    browser.run(lambda folder: test(folder, *sys.argv[2:5]))
