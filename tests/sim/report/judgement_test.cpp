@@ -80,9 +80,10 @@ TEST_F(Judged, AWrongExactValueIsFlaggedInTheRowTheClosingLinesAndTheJson) {
     EXPECT_TRUE(lineOf(text, line.substr(topic.size() + 2), topic).ends_with("  << differs"))
         << c.figure << "\n"
         << text;
-    EXPECT_NE(text.find("\nMeasured and exact differ, each further apart than a correct run's "
-                        "figures are in one run of 10,000, for:\n  " +
-                        std::string(c.line) + "\n"),
+    EXPECT_NE(text.find("\nMeasured and exact differ, each outside its bound, which all the "
+                        "figures of a correct run together cross less than once in 10,000 "
+                        "runs:\n  " +
+                        line + "\n"),
               std::string::npos)
         << text;
     EXPECT_EQ(reportJson(r)["differences"], nlohmann::ordered_json::array({c.figure}));
