@@ -17,6 +17,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang-format
   xvfb xauth xdotool x11-utils dbus-x11 at-spi2-core python3-pyatspi imagemagick parallel
   lintian appstream desktop-file-utils
+  strace
 )
 # CPack finds the shared libraries' packages with dpkg-shlibdeps, and the programs among the
 # files with file.
