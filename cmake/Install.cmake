@@ -15,12 +15,25 @@ endif()
 
 install(TARGETS quindaro RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-set(QUINDARO_MAINTAINER "The QUINDARO developers <developers@quindaro.example>"
+# Both defaults are placeholders for a packager to replace; a package built with either
+# still installs and runs.
+set(maintainer_placeholder "The QUINDARO developers <developers@quindaro.example>")
+set(screenshot_placeholder
+  "https://raw.githubusercontent.com/quindaro/quindaro/v${PROJECT_VERSION}/docs/window.png")
+set(QUINDARO_MAINTAINER "${maintainer_placeholder}"
   CACHE STRING "Who answers for the package: the Debian Maintainer field and changelog")
 # Software centres fetch the screenshot from here; it must be reachable once released.
-set(QUINDARO_SCREENSHOT_URL
-  "https://raw.githubusercontent.com/quindaro/quindaro/v${PROJECT_VERSION}/docs/window.png"
+set(QUINDARO_SCREENSHOT_URL "${screenshot_placeholder}"
   CACHE STRING "Web address of the screenshot named in the AppStream metadata (https://)")
+# Which of them were left at their placeholders, for scripts/package.sh to say so.
+set(placeholders "")
+if(QUINDARO_MAINTAINER STREQUAL maintainer_placeholder)
+  list(APPEND placeholders QUINDARO_MAINTAINER)
+endif()
+if(QUINDARO_SCREENSHOT_URL STREQUAL screenshot_placeholder)
+  list(APPEND placeholders QUINDARO_SCREENSHOT_URL)
+endif()
+set(QUINDARO_PLACEHOLDERS "${placeholders}" CACHE INTERNAL "settings left at their placeholders")
 # Both end up in generated files (XML, Debian control): only plain text of the expected form.
 if(NOT QUINDARO_SCREENSHOT_URL MATCHES "^https://[A-Za-z0-9.-]+(/[A-Za-z0-9._~!$'()*+,;=:@%/-]*)?$")
   message(FATAL_ERROR "QUINDARO_SCREENSHOT_URL must be an https:// address without a query "

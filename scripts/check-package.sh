@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks QUINDARO's Debian package as a user's machine meets it (run by scripts/test.sh):
-#   - builds it (scripts/package.sh);
+#   - builds it (scripts/package.sh), once with the packager's settings given, which must
+#     reach the package, and once without, when package.sh must name both placeholders;
 #   - installs it into a scratch directory and validates the desktop entry
 #     (desktop-file-validate), the AppStream metadata (appstreamcli, offline) and the icons;
 #   - lintian on the .deb: no error and no warning (a deliberate one would be overridden in
@@ -14,12 +15,39 @@ cd "$(dirname "$0")/.."
 
 python=/usr/bin/python3
 
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# The packager's settings reach the package, and one left at its placeholder is named: first
+# both set (no warning), then the package as checked below, with both left (two warnings).
+echo "== a package with its maintainer and screenshot set"
+maintainer="Ada Lovelace <ada@example.org>"
+screenshot="https://example.org/quindaro/window.png"
+deb="$(QUINDARO_MAINTAINER="$maintainer" QUINDARO_SCREENSHOT_URL="$screenshot" \
+  bash scripts/package.sh 2>"$work/package.err" | tail -n 1)" || { cat "$work/package.err" >&2; exit 1; }
+if grep -i "placeholder" "$work/package.err" >&2; then
+  echo "scripts/package.sh warned of a placeholder that was set" >&2
+  exit 1
+fi
+[[ "$(dpkg-deb -f "$deb" Maintainer)" == "$maintainer" ]] ||
+  { echo "the package's Maintainer is not $maintainer" >&2; exit 1; }
+dpkg-deb --fsys-tarfile "$deb" | tar -xO --wildcards '*.metainfo.xml' >"$work/metainfo.xml"
+grep -qF ">$screenshot<" "$work/metainfo.xml" ||
+  { echo "the metadata does not name the screenshot $screenshot" >&2; exit 1; }
+echo "maintainer and screenshot set, no warning"
+
 echo "== building the package"
-deb="$(bash scripts/package.sh | tail -n 1)"
+status=0
+deb="$(bash scripts/package.sh 2>"$work/package.err" | tail -n 1)" || status=$?
+cat "$work/package.err" >&2
+((status == 0)) || exit "$status"
 echo "$deb"
 [[ -f "$deb" ]] || { echo "scripts/package.sh gave no package" >&2; exit 1; }
+for setting in QUINDARO_MAINTAINER QUINDARO_SCREENSHOT_URL; do
+  grep -q "^warning: $setting is left at its placeholder" "$work/package.err" ||
+    { echo "scripts/package.sh did not warn that $setting is at its placeholder" >&2; exit 1; }
+done
 
-work="$(mktemp -d)"
 installed=no
 sudo=()
 : >"$work/pulled"

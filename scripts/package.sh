@@ -5,6 +5,8 @@
 # directory is build-package.
 #   bash scripts/package.sh
 #   QUINDARO_HOME_PAGE=https://example.org/ bash scripts/package.sh   (HP's address)
+#   QUINDARO_MAINTAINER="Name <address>"                               (the Maintainer field)
+#   QUINDARO_SCREENSHOT_URL=https://example.org/window.png             (AppStream's screenshot)
 #   QUINDARO_BUILD_JOBS=4 bash scripts/package.sh                      (parallel jobs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,6 +30,14 @@ configure=(
   "-DCMAKE_EXE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)"
   "-DQUINDARO_HOME_PAGE=${QUINDARO_HOME_PAGE:-}"
 )
+# The packager's two settings likewise: an unset one goes back to its placeholder.
+for setting in QUINDARO_MAINTAINER QUINDARO_SCREENSHOT_URL; do
+  if [[ -n "${!setting:-}" ]]; then
+    configure+=("-D$setting=${!setting}")
+  else
+    configure+=("-U$setting")
+  fi
+done
 cmake --preset package "${configure[@]}" >&2
 cmake --build --preset package --parallel "$jobs" >&2
 rm -f "$build"/quindaro_*.deb
@@ -38,4 +48,9 @@ if ((${#debs[@]} != 1)); then
   echo "expected one package in $build, found ${#debs[@]}" >&2
   exit 1
 fi
+placeholders="$(sed -n 's/^QUINDARO_PLACEHOLDERS:INTERNAL=//p' "$build/CMakeCache.txt")"
+for setting in ${placeholders//;/ }; do
+  echo "warning: $setting is left at its placeholder; set it before giving the package to" \
+    "anyone (see the README's Installing section)" >&2
+done
 realpath "${debs[0]}"

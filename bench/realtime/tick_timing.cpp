@@ -9,16 +9,54 @@ namespace quindaro::bench {
 
 namespace {
 
-double quantile(std::vector<double> values, double q) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const auto rank = static_cast<std::size_t>(q * static_cast<double>(values.size() - 1) + 0.5);
-  return values[std::min(rank, values.size() - 1)];
-}
-
 bool isPoller(TimerId id) { return kRoster[index(id)].pattern == Pattern::Poller; }
 
 }  // namespace
+
+TickKind kindOf(TimerId id) {
+  if (id == TimerId::Timer1 || id == TimerId::Timer2 || id == TimerId::Timer3) {
+    return TickKind::Spin;
+  }
+  switch (kRoster[index(id)].pattern) {
+    case Pattern::Stage:
+      return TickKind::Stage;
+    case Pattern::Poller:
+      return TickKind::Poller;
+    case Pattern::Repeating:
+      break;
+  }
+  return TickKind::Effect;
+}
+
+const char* kindName(TickKind kind) {
+  switch (kind) {
+    case TickKind::Spin:
+      return "spin steps";
+    case TickKind::Effect:
+      return "effects";
+    case TickKind::Stage:
+      return "stages";
+    case TickKind::Poller:
+      return "pollers";
+  }
+  return "";
+}
+
+Spread spreadOf(std::vector<double> values) {
+  Spread s;
+  s.n = values.size();
+  if (values.empty()) return s;
+  std::sort(values.begin(), values.end());
+  const auto at = [&](double q) {
+    const auto rank = static_cast<std::size_t>(q * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(rank, values.size() - 1)];
+  };
+  s.mean = std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(s.n);
+  s.p50 = at(0.50);
+  s.p99 = at(0.99);
+  s.max = values.back();
+  return s;
+}
 
 void TickTiming::snapshot() {
   for (std::size_t i = 0; i < kTimerCount; ++i) {
@@ -58,7 +96,7 @@ void TickTiming::beforeTick(TimerId id, double wallMs, double dueMs) {
   if (isPoller(id) && lastOther_ > cause.tick) cause = {lastOther_, 1};
   const double causeWall = cause.tick < 0 ? clickWall_ : ticks_[cause.tick].wall;
   ticks_.push_back({id, wallMs, cause.tick, cause.intended});
-  lateness_.push_back(wallMs - dueMs);
+  lateness_[static_cast<std::size_t>(kindOf(id))].push_back(wallMs - dueMs);
   if (kRoster[i].pattern == Pattern::Stage) {
     pauseErrors_.push_back(wallMs - causeWall - cause.intended);
   }
@@ -69,35 +107,31 @@ void TickTiming::beforeTick(TimerId id, double wallMs, double dueMs) {
   if (kRoster[i].pattern == Pattern::Repeating) {
     causes_[i] = {current_, static_cast<double>(timers_.interval(id))};
   }
+  snapshot();
+  pending_ = true;
   if (id == TimerId::Timer8) {
     lastGameStart_ = current_;
     ++gameStarts_;
+    if (onGameStart) onGameStart();
   }
-  snapshot();
-  pending_ = true;
 }
 
-TickTiming::Summary TickTiming::summary() const {
-  Summary s;
-  s.ticks = ticks_.size();
-  s.stages = pauseErrors_.size();
-  s.latenessP50 = quantile(lateness_, 0.50);
-  s.latenessP99 = quantile(lateness_, 0.99);
-  s.latenessMax = lateness_.empty() ? 0 : *std::max_element(lateness_.begin(), lateness_.end());
-  if (!pauseErrors_.empty()) {
-    s.pauseErrorMean = std::accumulate(pauseErrors_.begin(), pauseErrors_.end(), 0.0) /
-                       static_cast<double>(pauseErrors_.size());
-    s.pauseErrorP99 = quantile(pauseErrors_, 0.99);
-    s.pauseErrorMax = *std::max_element(pauseErrors_.begin(), pauseErrors_.end());
-  }
+double TickTiming::drift() const {
   double drift = 0;
   for (int t = lastGameStart_; t >= 0; t = ticks_[t].cause) {
     const Tick& tick = ticks_[t];
     const double causeWall = tick.cause < 0 ? clickWall_ : ticks_[tick.cause].wall;
     drift += tick.wall - causeWall - tick.intended;
   }
-  s.driftMs = drift;
-  return s;
+  return drift;
+}
+
+void TickTiming::addTo(Samples& into) const {
+  for (std::size_t k = 0; k < kTickKinds; ++k) {
+    into.lateness[k].insert(into.lateness[k].end(), lateness_[k].begin(), lateness_[k].end());
+  }
+  into.pauseErrors.insert(into.pauseErrors.end(), pauseErrors_.begin(), pauseErrors_.end());
+  into.drifts.push_back(drift());
 }
 
 }  // namespace quindaro::bench

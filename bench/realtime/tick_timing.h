@@ -2,13 +2,47 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "timers/scheduler.h"
 
 namespace quindaro::bench {
 
-// What one host's run on the real clock looked like, tick by tick.
+// The kinds of tick, told apart because the two hosts deliver them differently: a naive host
+// ticks its pollers every millisecond, the program's only when something may have changed.
+enum class TickKind : std::uint8_t {
+  Spin,    // the reels' spin steps, Timer1 to Timer3
+  Effect,  // the other repeating timers: flashes, blinks, the title chase, the scroll
+  Stage,   // one-shot stages
+  Poller,  // 1 ms pollers
+};
+inline constexpr std::size_t kTickKinds = 4;
+TickKind kindOf(TimerId id);
+const char* kindName(TickKind kind);
+
+// What runs of one host on the real clock looked like, tick by tick, pooled over its runs.
+struct Samples {
+  std::array<std::vector<double>, kTickKinds> lateness;  // ms, by kind
+  std::vector<double> pauseErrors;                       // ms, stages only
+  std::vector<double> drifts;                            // ms, one per run
+  double cpuSeconds = 0;
+  double wallSeconds = 0;
+};
+
+// Order statistics of a set of samples, with how many there were: with n samples the p99 is
+// the sample of rank round(0.99 (n - 1)) from the smallest, so below 100 samples it is one of
+// the few largest.
+struct Spread {
+  std::size_t n = 0;
+  double mean = 0;
+  double p50 = 0;
+  double p99 = 0;
+  double max = 0;
+};
+Spread spreadOf(std::vector<double> values);
+
+// One run of one host on the real clock, tick by tick.
 //
 // - Lateness: the wall time at which a tick's handler starts, minus the deadline it was due
 //   at on that host's own schedule.
@@ -23,18 +57,6 @@ namespace quindaro::bench {
 //   minus intended pause) gives its displacement from the ideal timeline.
 class TickTiming {
  public:
-  struct Summary {
-    std::uint64_t ticks = 0;
-    std::uint64_t stages = 0;
-    double latenessP50 = 0;
-    double latenessP99 = 0;
-    double latenessMax = 0;
-    double pauseErrorMean = 0;
-    double pauseErrorP99 = 0;
-    double pauseErrorMax = 0;
-    double driftMs = 0;
-  };
-
   explicit TickTiming(const Scheduler& timers) : timers_(timers) {}
 
   // The Start click, at a wall time in ms: the root of every road.
@@ -44,9 +66,12 @@ class TickTiming {
   // The handler (and what the host does after it) has run: see which timers it (re)started.
   void afterTick();
 
+  // Called on every game start (a Timer8 tick), before its handler runs.
+  std::function<void()> onGameStart;
   std::uint64_t gameStarts() const { return gameStarts_; }
-  // Statistics over the run, with the drift of the latest game start.
-  Summary summary() const;
+
+  // Adds this run's samples, and the drift of its latest game start, to `into`.
+  void addTo(Samples& into) const;
 
  private:
   struct Tick {
@@ -61,11 +86,12 @@ class TickTiming {
   };
 
   void snapshot();
+  double drift() const;
 
   const Scheduler& timers_;
   double clickWall_ = 0;
   std::vector<Tick> ticks_;
-  std::vector<double> lateness_;
+  std::array<std::vector<double>, kTickKinds> lateness_;
   std::vector<double> pauseErrors_;
   std::array<Cause, kTimerCount> causes_{};
   std::array<bool, kTimerCount> enabled_{};

@@ -7,4 +7,21 @@ namespace quindaro {
 // accessible objects.
 void prepareApplication();
 
+// The exit status when no display can be opened.
+inline constexpr int kNoDisplayStatus = 1;
+
+// Made just before the QApplication: while it watches, Qt failing to open a display (which
+// Qt reports as a fatal error and an abort, with advice to reinstall) ends the program with
+// one plain line on standard error and status 1. Qt's other messages meanwhile are held back
+// and passed on, as they came, once opened() says the display is there.
+class DisplayWatch {
+ public:
+  DisplayWatch();
+  ~DisplayWatch();
+  DisplayWatch(const DisplayWatch&) = delete;
+  DisplayWatch& operator=(const DisplayWatch&) = delete;
+
+  void opened();
+};
+
 }  // namespace quindaro

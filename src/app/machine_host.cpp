@@ -4,8 +4,13 @@ namespace quindaro {
 
 namespace {
 
-Drawer& programDraws(std::unique_ptr<ClockReseededSource>& source,
-                     std::unique_ptr<UniformDrawer>& draws) {
+Drawer& programDraws(std::optional<std::uint64_t> seed,
+                     std::unique_ptr<ClockReseededSource>& source,
+                     std::unique_ptr<UniformDrawer>& draws, std::unique_ptr<SeededDrawer>& seeded) {
+  if (seed) {
+    seeded = std::make_unique<SeededDrawer>(seededProgramDraws(*seed));
+    return *seeded;
+  }
   source = std::make_unique<ClockReseededSource>();
   draws = std::make_unique<UniformDrawer>(*source);
   return *draws;
@@ -13,13 +18,18 @@ Drawer& programDraws(std::unique_ptr<ClockReseededSource>& source,
 
 }  // namespace
 
-MachineHost::MachineHost() : MachineHost(std::make_unique<SystemClock>(), nullptr, nullptr) {}
+SeededDrawer seededProgramDraws(std::uint64_t seed) { return SeededDrawer(sessionSeed(seed, 0)); }
 
-MachineHost::MachineHost(Drawer& draws, HostClock* clock) : MachineHost(nullptr, &draws, clock) {}
+MachineHost::MachineHost(std::optional<std::uint64_t> seed)
+    : MachineHost(std::make_unique<SystemClock>(), seed, nullptr, nullptr) {}
 
-MachineHost::MachineHost(std::unique_ptr<HostClock> ownClock, Drawer* draws, HostClock* clock)
+MachineHost::MachineHost(Drawer& draws, HostClock* clock)
+    : MachineHost(nullptr, std::nullopt, &draws, clock) {}
+
+MachineHost::MachineHost(std::unique_ptr<HostClock> ownClock, std::optional<std::uint64_t> seed,
+                         Drawer* draws, HostClock* clock)
     : ownClock_(std::move(ownClock)),
-      game_(draws != nullptr ? *draws : programDraws(source_, ownDraws_)),
+      game_(draws != nullptr ? *draws : programDraws(seed, source_, ownDraws_, seededDraws_)),
       clock_(ownClock_ ? ownClock_.get() : clock) {
   if (clock_ != nullptr) connect(clock_, &HostClock::wake, this, &MachineHost::onWakeUp);
 }

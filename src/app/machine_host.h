@@ -3,12 +3,18 @@
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/host_clock.h"
 #include "common/draw.h"
 #include "game/game.h"
 
 namespace quindaro {
+
+// The draws of the program started with a seed: the stream of the simulator's session 0 in a
+// run with that seed, so that `quindaro --seed N` plays, game for game, the session that
+// `quindaro-sim --sessions 1 --seed N` counts.
+SeededDrawer seededProgramDraws(std::uint64_t seed);
 
 // Drives the machine's clock and forwards Start. It owns the Game.
 //
@@ -25,8 +31,9 @@ class MachineHost final : public QObject, private TickSink {
   Q_OBJECT
 
  public:
-  // The program: draws from the clock-reseeded source, on the system's clock.
-  MachineHost();
+  // The program, on the system's clock: draws from the clock-reseeded source, or, given a
+  // seed, from seededProgramDraws(seed).
+  explicit MachineHost(std::optional<std::uint64_t> seed = std::nullopt);
   // The caller's draws, on the caller's clock, or on the virtual clock when there is none.
   // Both must outlive the host.
   explicit MachineHost(Drawer& draws, HostClock* clock = nullptr);
@@ -58,7 +65,8 @@ class MachineHost final : public QObject, private TickSink {
   void advanced();
 
  private:
-  MachineHost(std::unique_ptr<HostClock> ownClock, Drawer* draws, HostClock* clock);
+  MachineHost(std::unique_ptr<HostClock> ownClock, std::optional<std::uint64_t> seed, Drawer* draws,
+              HostClock* clock);
   void onTick(TimerId id) override;
   void onWakeUp();
   void arm();
@@ -67,6 +75,7 @@ class MachineHost final : public QObject, private TickSink {
   // game_, which holds a reference to the draws.
   std::unique_ptr<ClockReseededSource> source_;
   std::unique_ptr<UniformDrawer> ownDraws_;
+  std::unique_ptr<SeededDrawer> seededDraws_;
   std::unique_ptr<HostClock> ownClock_;
   Game game_;
   HostClock* clock_ = nullptr;  // null on the virtual clock

@@ -1,13 +1,23 @@
 #include <QApplication>
 
 #include "app/application.h"
+#include "app/command_line.h"
 #include "app/machine_host.h"
 #include "app/machine_window.h"
 
 int main(int argc, char* argv[]) {
+  // Read first: --help, --version and a mistake need no display.
+  const quindaro::CommandLine command =
+      quindaro::parseCommandLine(quindaro::commandLineArguments(argc, argv));
+  if (command.outcome != quindaro::CommandLine::Outcome::Play) {
+    return quindaro::finishWithoutPlaying(command);
+  }
+
+  quindaro::DisplayWatch watch;
   QApplication app(argc, argv);
+  watch.opened();
   quindaro::prepareApplication();
-  quindaro::MachineHost host;
+  quindaro::MachineHost host(command.seed);
   quindaro::MachineWindow window(host);
   window.show();
   // Closing the window is the only way out, and it ends the event loop with 0.

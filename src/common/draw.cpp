@@ -14,6 +14,11 @@ std::uint64_t mix64(std::uint64_t x) {
   return x;
 }
 
+std::uint64_t sessionSeed(std::uint64_t runSeed, std::uint64_t session) {
+  constexpr std::uint64_t kGolden = 0x9E37'79B9'7F4A'7C15ull;
+  return mix64(mix64(runSeed) + (session + 1) * kGolden);
+}
+
 int Draw(UniformSource& source, int n) {
   const float r = source.next();
   // n * r in double is exact for every n the game uses, so r < 1 always gives less than n;

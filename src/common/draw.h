@@ -20,6 +20,13 @@ int Draw(UniformSource& source, int n);
 // over all 64 bits. Seeds derived through it are well apart even for neighbouring inputs.
 std::uint64_t mix64(std::uint64_t x);
 
+// The seed of session i's own stream in a run seeded with X: SplitMix64's finaliser over
+// the run's seed and the session's index, so that neighbouring sessions (and neighbouring
+// seeds) draw from unrelated points of the generator's state space. The simulator plays
+// session i from SeededDrawer(sessionSeed(X, i)); the window seeded with X plays session 0's
+// stream, so what the simulator counted for that session can be watched in the window.
+std::uint64_t sessionSeed(std::uint64_t runSeed, std::uint64_t session);
+
 // Where the machine's handlers take their draws from. The program draws from a uniform
 // source; tests may script outcomes and check that each draw has the expected n.
 class Drawer {

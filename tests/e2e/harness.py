@@ -146,13 +146,13 @@ class Desktop:
 
     # -- the program ------------------------------------------------------------------------
 
-    def start(self, program):
+    def start(self, program, *args):
         env = dict(self.env)
         env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         env["QT_QPA_PLATFORM"] = "xcb"
         if self.scale:
             env["QT_SCALE_FACTOR"] = str(self.scale)
-        self.program = subprocess.Popen([program], env=env)
+        self.program = subprocess.Popen([program, *args], env=env)
         return self.program
 
     def window(self, timeout=30):

@@ -51,11 +51,6 @@ constexpr std::uint64_t kReportEvery = 4096;
 
 }  // namespace
 
-std::uint64_t sessionSeed(std::uint64_t runSeed, std::uint64_t session) {
-  constexpr std::uint64_t kGolden = 0x9E37'79B9'7F4A'7C15ull;
-  return mix64(mix64(runSeed) + (session + 1) * kGolden);
-}
-
 SessionPlayer::SessionPlayer(std::uint64_t runSeed, std::uint64_t gamesPerSession,
                              const SlumpGrid& grid, Tally& tally, const std::atomic<bool>& stop,
                              std::atomic<std::uint64_t>& finished)

@@ -10,11 +10,6 @@
 
 namespace quindaro::sim {
 
-// The seed of session i's own stream in a run seeded with X: SplitMix64's finaliser over
-// the run's seed and the session's index, so that neighbouring sessions (and neighbouring
-// seeds) draw from unrelated points of the generator's state space.
-std::uint64_t sessionSeed(std::uint64_t runSeed, std::uint64_t session);
-
 // How a session that was cut short ended.
 struct SessionResult {
   std::uint64_t games = 0;  // games played to their end
