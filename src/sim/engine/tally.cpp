@@ -141,7 +141,7 @@ void Tally::add(const Tally& other) {
   addAll(gameLengths, other.gameLengths);
   addHistogram(chains, other.chains);
   addChecked(unfinishedChains, other.unfinishedChains);
-  for (int m = 0; m < kModes; ++m) droughts[m].add(other.droughts[m]);
+  for (int m = 0; m < kModeCount; ++m) droughts[m].add(other.droughts[m]);
 
   addChecked(sessions, other.sessions);
   addHistogram(finalBalances, other.finalBalances);
