@@ -115,8 +115,8 @@ void check(const Results& r) {
   addChecked(batches, productChecked(t.sessions, batchesOf(perSession)));
   expectEqual(m.batches, batches, "counts.batches.count does not match the games played");
 
-  for (const Mode mode : {kNormal, kKakuhen}) {
-    const bool normal = mode == kNormal;
+  for (const int mode : {kNormalMode, kKakuhenMode}) {
+    const bool normal = mode == kNormalMode;
     const std::string name = normal ? "normal" : "kakuhen";
     const Var g = normal ? Var::GamesNormal : Var::GamesKakuhen;
     const Var reaches = normal ? Var::ReachesNormal : Var::ReachesKakuhen;
@@ -151,8 +151,8 @@ void check(const Results& r) {
   expect(t.unfinishedChains <= played, "counts.chains.unfinished exceeds the sessions played");
 
   UInt128 droughts = 0, censored = 0;
-  for (const Mode mode : {kNormal, kKakuhen}) {
-    const bool normal = mode == kNormal;
+  for (const int mode : {kNormalMode, kKakuhenMode}) {
+    const bool normal = mode == kNormalMode;
     const std::string path = std::string("counts.droughts.") + (normal ? "normal" : "kakuhen");
     const DroughtCounts& d = t.droughts[mode];
     const Totals completed = totals(d.completed);
