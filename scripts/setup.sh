@@ -10,6 +10,7 @@ packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libcli11-dev nlohmann-json3-dev qt6-svg-dev
+  libboost-dev
   fonts-ipafont-gothic fonts-noto-cjk fonts-rocknroll fonts-mplus
 )
 test_packages=(

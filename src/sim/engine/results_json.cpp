@@ -17,7 +17,7 @@ constexpr std::string_view kFormat = "quindaro-sim results";
 // make the dense table of lengths as large as the number it reads.
 constexpr std::int64_t kLongestGameKept = 10'000'000;
 
-const char* modeKey(int mode) { return mode == kNormal ? "normal" : "kakuhen"; }
+const char* modeKey(int mode) { return mode == kNormalMode ? "normal" : "kakuhen"; }
 
 // A histogram as an object from each key, in decimal, to its count: one line per key.
 ordered_json histogramJson(const Histogram& h) {
@@ -54,7 +54,7 @@ ordered_json countsJson(const Tally& t) {
     products.push_back(std::move(row));
   }
   ordered_json droughts;
-  for (int mode = 0; mode < kModes; ++mode) {
+  for (int mode = 0; mode < kModeCount; ++mode) {
     const DroughtCounts& d = t.droughts[mode];
     droughts[modeKey(mode)] = {{"completed", histogramJson(d.completed)},
                                {"censored", d.censored},
@@ -220,7 +220,7 @@ void readCounts(const json& c, std::uint64_t gamesPerSession, Tally& t) {
       R::count(R::at(chains, "counts.chains", "unfinished"), "counts.chains.unfinished");
 
   const json& droughts = R::at(c, "counts", "droughts");
-  for (int mode = 0; mode < kModes; ++mode) {
+  for (int mode = 0; mode < kModeCount; ++mode) {
     const std::string path = std::string("counts.droughts.") + modeKey(mode);
     const json& d = R::at(droughts, "counts.droughts", modeKey(mode));
     DroughtCounts& counts = t.droughts[mode];

@@ -76,7 +76,7 @@ SessionResult SessionPlayer::play(std::uint64_t index, Drawer& draws) {
   index_ = index;
   over_ = false;
   played_ = 0;
-  mode_ = kNormal;
+  mode_ = kNormalMode;
   lastStart_ = 0;
   balanceAfterStart_ = 0;
   hit_ = false;
@@ -120,7 +120,7 @@ void SessionPlayer::onTick(TimerId id) {
     case TimerId::Timer5:
       Dispatch(m, id);
       if (m.timers.enabled(TimerId::Timer7)) {
-        count(mode_ == kNormal ? Var::ReachesNormal : Var::ReachesKakuhen);
+        count(mode_ == kNormalMode ? Var::ReachesNormal : Var::ReachesKakuhen);
       }
       return;
     case TimerId::Timer7:
@@ -152,8 +152,8 @@ void SessionPlayer::onGameStart() {
   }
 
   ++played_;
-  mode_ = m.kakuhen() ? kKakuhen : kNormal;
-  count(mode_ == kNormal ? Var::GamesNormal : Var::GamesKakuhen);
+  mode_ = m.kakuhen() ? kKakuhenMode : kNormalMode;
+  count(mode_ == kNormalMode ? Var::GamesNormal : Var::GamesKakuhen);
   if (!droughtOpen_) {
     droughtOpen_ = true;
     droughtMode_ = mode_;
@@ -169,7 +169,7 @@ void SessionPlayer::onGameStart() {
 }
 
 void SessionPlayer::onJackpotDecided() {
-  count(mode_ == kNormal ? Var::HitsNormal : Var::HitsKakuhen);
+  count(mode_ == kNormalMode ? Var::HitsNormal : Var::HitsKakuhen);
   hit_ = true;
   // The drought ends with this game: its length is the board's current run.
   const std::int64_t length = board(slot::kCurrentRun);
@@ -178,7 +178,7 @@ void SessionPlayer::onJackpotDecided() {
   for (std::size_t d = 0; d < kDroughtMarks.size(); ++d) {
     if (length >= kDroughtMarks[d]) ++droughts.reached[d];
   }
-  const bool normal = droughtMode_ == kNormal;
+  const bool normal = droughtMode_ == kNormalMode;
   count(normal ? Var::DroughtsNormal : Var::DroughtsKakuhen);
   count(normal ? Var::DroughtGamesNormal : Var::DroughtGamesKakuhen, length);
   droughtOpen_ = false;
@@ -200,7 +200,7 @@ void SessionPlayer::onGameEnd(Millis now, std::int64_t balance) {
     const std::int64_t normalJackpots = board(slot::kNormalJackpots);
     const bool normalJackpot = normalJackpots > normalJackpots_;
     normalJackpots_ = normalJackpots;
-    if (mode_ == kNormal || !inChain_) {
+    if (mode_ == kNormalMode || !inChain_) {
       inChain_ = true;
       chainLength_ = 0;
     }
@@ -256,7 +256,8 @@ void SessionPlayer::endSession(Millis now, std::int64_t balance) {
     const auto mark = static_cast<std::uint64_t>(kDroughtMarks[d]);
     if (played_ < mark) continue;
     const auto& started = startsByGame_[(played_ - mark + 1) % kStartsKept];
-    for (int mode = 0; mode < kModes; ++mode) tally_.droughts[mode].eligible[d] += started[mode];
+    for (int mode = 0; mode < kModeCount; ++mode)
+      tally_.droughts[mode].eligible[d] += started[mode];
   }
 
   if (played_ != games_) return;  // a session cut short has no final balance

@@ -57,7 +57,7 @@ class SessionPlayer final : public TickSink {
   std::uint64_t index_ = 0;
   bool over_ = false;
   std::uint64_t played_ = 0;  // games started
-  Mode mode_ = kNormal;       // of the game in play
+  int mode_ = kNormalMode;    // of the game in play
   Millis lastStart_ = 0;
   std::int64_t balanceAfterStart_ = 0;
   bool hit_ = false;  // the game in play won a jackpot
@@ -67,13 +67,13 @@ class SessionPlayer final : public TickSink {
   std::int64_t chainLength_ = 0;
   std::int64_t normalJackpots_ = 0;  // board slot 13 as last seen
   bool droughtOpen_ = false;
-  Mode droughtMode_ = kNormal;
+  int droughtMode_ = kNormalMode;
   // Droughts started in each mode by the game g, for the last games: a drought's chance of
   // reaching d counts those that started at least d - 1 games before the session's end.
   static constexpr std::size_t kStartsKept =
       static_cast<std::size_t>(*std::max_element(kDroughtMarks.begin(), kDroughtMarks.end()));
-  std::array<std::array<std::uint64_t, kModes>, kStartsKept> startsByGame_{};
-  std::array<std::uint64_t, kModes> droughtsStarted_{};
+  std::array<std::array<std::uint64_t, kModeCount>, kStartsKept> startsByGame_{};
+  std::array<std::uint64_t, kModeCount> droughtsStarted_{};
 
   // The batch in progress, and the board as it was at its start.
   std::array<std::int64_t, kVars> batch_{};

@@ -133,7 +133,7 @@ void Tally::add(const Tally& other) {
   for (std::size_t i = 0; i < other.gameLengths.size(); ++i) gameLengths[i] += other.gameLengths[i];
   addHistogram(chains, other.chains);
   unfinishedChains += other.unfinishedChains;
-  for (int m = 0; m < kModes; ++m) droughts[m].add(other.droughts[m]);
+  for (int m = 0; m < kModeCount; ++m) droughts[m].add(other.droughts[m]);
 
   sessions += other.sessions;
   addHistogram(finalBalances, other.finalBalances);

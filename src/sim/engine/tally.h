@@ -21,9 +21,8 @@ using Histogram = std::map<std::int64_t, std::uint64_t>;
 // How many values a histogram counts.
 std::uint64_t countOf(const Histogram& h);
 
-// The two modes a game is played in, by `Tkaku` at its start.
-enum Mode : int { kNormal = 0, kKakuhen = 1 };
-inline constexpr int kModes = 2;
+// Per-mode arrays are indexed by the model's kNormalMode and kKakuhenMode: a game's mode is
+// kakuhen mode as `Tkaku` stands at its start.
 
 // What is summed over each batch of consecutive games of a session. The spread of these sums
 // between batches gives the confidence intervals, so every figure that is a ratio of two
@@ -116,7 +115,7 @@ struct Tally {
   std::vector<std::uint64_t> gameLengths;  // by ms: how many games took that long
   Histogram chains;                        // lengths of the chains that ended
   std::uint64_t unfinishedChains = 0;
-  std::array<DroughtCounts, kModes> droughts;
+  std::array<DroughtCounts, kModeCount> droughts;
 
   // Over the sessions played to their end.
   std::uint64_t sessions = 0;

@@ -96,22 +96,32 @@ inline OddsCheck checkOdds(std::uint64_t seed, std::uint64_t gamesPerSession,
   };
 
   for (const Topic& topic : report.topics) {
-    for (const Row& row : topic.rows) {
-      if (!row.exact || !row.measured) continue;
-      const std::string name = topic.key + "." + row.key;
-      const double value = row.measured->value, x = *row.exact;
-      if (!row.measured->interval) {
+    for (const Figure& f : topic.figures) {
+      if (!f.exact || !f.measured) continue;
+      const std::string name = topic.key + "." + f.key;
+      const double value = f.measured->value, x = *f.exact;
+      // Every range holds its own value and runs forwards; else the distance below means
+      // nothing (a negative reach would let any figure pass).
+      for (const auto& range : {f.measured->interval, f.measured->bound}) {
+        if (range && !(range->first <= value && value <= range->second)) {
+          check.failures.push_back(name + ": " + std::to_string(value) + " outside its range " +
+                                   std::to_string(range->first) + " to " +
+                                   std::to_string(range->second));
+        }
+      }
+      if (f.judgement == Judgement::TooFewGames) {
+        check.failures.push_back(name + ": too few games to judge on this many");
+        continue;
+      }
+      if (!f.measured->interval) {
         // Shortest and longest game: measured within what is possible.
-        const bool inside = row.key == "shortest"  ? value >= x
-                            : row.key == "longest" ? value <= x
-                                                   : value == x;
-        if (!inside) check.failures.push_back(name + " is " + std::to_string(value));
+        if (f.differs()) check.failures.push_back(name + " is " + std::to_string(value));
         continue;
       }
       // A 95 % interval reaches about 1.96 standard errors to each side; Student t and Wilson
       // reach a little further, which only makes sigma larger here. The side towards the exact
       // value is the one that counts.
-      const auto [low, high] = *row.measured->interval;
+      const auto [low, high] = *f.measured->interval;
       const double reach = x >= value ? high - value : value - low;
       judge({name, value, x, reach / 1.959964});
     }

@@ -9,11 +9,6 @@
 
 namespace quindaro::sim {
 
-const char* const kIntervalsNote =
-    "95 % intervals: ratios of counts by the delta method over batches of 1,000 consecutive "
-    "games of a session, or whole shorter sessions (Student t); counts under 10, drought and "
-    "chain chances by Wilson; session figures over sessions.";
-
 namespace {
 
 using C = Combination;
@@ -27,14 +22,14 @@ const C kHits = C::sumOf({Var::HitsNormal, Var::HitsKakuhen});
 const C kJackpots = C::sumOf({Var::KakuhenJackpots, Var::NormalJackpots});
 const C kBalance{{Var::Paid, 1}, {Var::Spent, -1}};
 
-constexpr std::array<Var, kModes> kModeGames{Var::GamesNormal, Var::GamesKakuhen};
-constexpr std::array<Var, kModes> kModeReaches{Var::ReachesNormal, Var::ReachesKakuhen};
-constexpr std::array<Var, kModes> kModeHits{Var::HitsNormal, Var::HitsKakuhen};
-constexpr std::array<Var, kModes> kModeDroughts{Var::DroughtsNormal, Var::DroughtsKakuhen};
-constexpr std::array<Var, kModes> kModeDroughtGames{Var::DroughtGamesNormal,
-                                                    Var::DroughtGamesKakuhen};
-constexpr std::array<const char*, kModes> kModeKeys{"normal", "kakuhen"};
-constexpr std::array<const char*, kModes> kModeNames{"normal mode", "kakuhen mode"};
+constexpr std::array<Var, kModeCount> kModeGames{Var::GamesNormal, Var::GamesKakuhen};
+constexpr std::array<Var, kModeCount> kModeReaches{Var::ReachesNormal, Var::ReachesKakuhen};
+constexpr std::array<Var, kModeCount> kModeHits{Var::HitsNormal, Var::HitsKakuhen};
+constexpr std::array<Var, kModeCount> kModeDroughts{Var::DroughtsNormal, Var::DroughtsKakuhen};
+constexpr std::array<Var, kModeCount> kModeDroughtGames{Var::DroughtGamesNormal,
+                                                        Var::DroughtGamesKakuhen};
+constexpr std::array<const char*, kModeCount> kModeKeys{"normal", "kakuhen"};
+constexpr std::array<const char*, kModeCount> kModeNames{"normal mode", "kakuhen mode"};
 
 struct Kind {
   const char* key;
@@ -158,21 +153,89 @@ std::string padded(std::string text, std::size_t width, bool right) {
   return right ? fill + text : text + fill;
 }
 
-// ---- rows
+// ---- the table of figures
 
-Row row(std::string key, std::string label, Unit unit, std::optional<Estimate> measured,
-        std::optional<double> exact) {
-  return {std::move(key), std::move(label), unit, measured, exact};
+// How a figure's ranges are made, which decides when they are trusted.
+enum class Method {
+  Batches,   // a ratio of counts, over batches: trusted with enough batches and events
+  Trials,    // k of n independent trials: always
+  Sessions,  // a mean over sessions: with enough sessions and events
+  Extreme,   // the shortest or longest seen: its bound is what is possible
+};
+
+using Measure = std::function<std::optional<Estimate>(const Tally&, double tail)>;
+using Exact = std::function<std::optional<double>(const ExactFigures&)>;
+
+// One figure, defined once: where it is shown, how it is measured from the exact counts and
+// how its ranges are made, its exact value from the model, and the events its judgement
+// rests on.
+struct Definition {
+  std::string topic;
+  std::string key;
+  std::string label;
+  Unit unit;
+  Method method;
+  Measure measure;
+  Exact exact;                        // empty when the model has no value for it
+  std::vector<Combination> evidence;  // each must be enoughEvidence for the ranges to stand
+};
+
+struct TopicName {
+  const char* key;
+  const char* title;
+};
+constexpr std::array<TopicName, 9> kTopics{{
+    {"play", "Play"},
+    {"normal_mode", "Normal mode"},
+    {"kakuhen_mode", "Kakuhen mode"},
+    {"jackpots", "Jackpots"},
+    {"presentations", "Presentations"},
+    {"eco_points", "Eco points"},
+    {"droughts", "Droughts (games up to a jackpot)"},
+    {"game_lengths", "Game lengths"},
+    {"sessions", "Sessions (final eco balance)"},
+}};
+
+std::optional<Estimate> times(const std::optional<Estimate>& e, double factor) {
+  if (!e) return std::nullopt;
+  return e->scaled(factor);
 }
 
-std::optional<Estimate> inverted(const std::optional<Estimate>& e) {
-  if (!e || e->value == 0) return std::nullopt;
+std::optional<Estimate> oneIn(const std::optional<Estimate>& e) {
+  if (!e) return std::nullopt;
   return e->inverted();
 }
 
-std::optional<Estimate> scaled(const std::optional<Estimate>& e, double factor) {
-  if (!e) return std::nullopt;
-  return e->scaled(factor);
+// part / whole, kept within [0, 1]; it rests on the parts and on the rest.
+Definition share(std::string topic, std::string key, std::string label, const C& part,
+                 const C& whole, Exact exact) {
+  return {std::move(topic),
+          std::move(key),
+          std::move(label),
+          Unit::Share,
+          Method::Batches,
+          [part, whole](const Tally& t, double tail) {
+            std::optional<Estimate> e = ratioEstimate(t.moments, part, whole, tail);
+            if (e) e = e->clamped(0, 1);
+            return e;
+          },
+          std::move(exact),
+          {part, whole.minus(part)}};
+}
+
+// A ratio of counts, scaled, resting on the given events.
+Definition ratio(std::string topic, std::string key, std::string label, Unit unit, const C& num,
+                 const C& den, double scale, Exact exact, std::vector<C> evidence) {
+  return {std::move(topic),
+          std::move(key),
+          std::move(label),
+          unit,
+          Method::Batches,
+          [num, den, scale](const Tally& t, double tail) {
+            return times(ratioEstimate(t.moments, num, den, tail), scale);
+          },
+          std::move(exact),
+          std::move(evidence)};
 }
 
 // Sum of k x weight over a map of expected counts, over the sum of weights; nothing when
@@ -187,76 +250,6 @@ std::optional<double> meanOf(const std::map<std::int64_t, double>& weights) {
   return sum / total;
 }
 
-Topic playTopic(const Moments& m, const ExactFigures& e) {
-  return {"play",
-          "Play",
-          {row("games_per_hour", "games per hour", Unit::Number,
-               scaled(ratioEstimate(m, kGames, Var::PlayMs), 3'600'000.0), e.gamesPerHour)}};
-}
-
-Topic modeTopic(const Moments& m, const ExactFigures& e, int mode) {
-  const Var games = kModeGames[mode], reaches = kModeReaches[mode], hits = kModeHits[mode];
-  std::string title = kModeNames[mode];
-  title[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(title[0])));
-  return {std::string(kModeKeys[mode]) + "_mode",
-          title,
-          {row("share_of_games", "share of games", Unit::Share,
-               proportionEstimate(m, games, kGames), e.gameShare[mode]),
-           row("reach_rate", "reach rate", Unit::Share, proportionEstimate(m, reaches, games),
-               e.reachRate[mode]),
-           row("hits_per_reach", "hits per reach", Unit::Share,
-               proportionEstimate(m, hits, reaches), e.hitPerReach[mode]),
-           row("jackpot_rate", "jackpot rate", Unit::OneIn,
-               inverted(proportionEstimate(m, hits, games)), e.jackpotOneIn[mode])}};
-}
-
-Topic jackpotTopic(const Moments& m, const ExactFigures& e) {
-  return {"jackpots",
-          "Jackpots",
-          {row("kakuhen_share", "kakuhen share of jackpots", Unit::Share,
-               proportionEstimate(m, Var::KakuhenJackpots, kJackpots), e.kakuhenShare),
-           row("promotions_per_jackpot", "re-lottery promotions per jackpot", Unit::Share,
-               proportionEstimate(m, Var::Promotions, kJackpots), e.promotionsPerJackpot),
-           row("lamp_share", "premium lamp, share of hits", Unit::Share,
-               proportionEstimate(m, Var::Lamps, kHits), e.lampShare),
-           row("chain_mean", "chain length, mean (jackpots)", Unit::Number,
-               ratioEstimate(m, Var::ChainJackpots, Var::Chains), meanOf(e.completedChains))}};
-}
-
-Topic presentationTopic(const Moments& m, const ExactFigures& e) {
-  Topic s{"presentations", "Presentations", {}};
-  for (std::size_t k = 0; k < kKinds.size(); ++k) {
-    const Kind& kind = kKinds[k];
-    const C reaches = C::sumOf({kind.hits, kind.misses});
-    s.rows.push_back(row(std::string(kind.key) + "_share",
-                         std::string(kind.name) + ", share of reaches", Unit::Share,
-                         proportionEstimate(m, reaches, kReaches), e.kindShare[k]));
-    s.rows.push_back(row(std::string(kind.key) + "_hit_rate", std::string(kind.name) + ", hit rate",
-                         Unit::Share, proportionEstimate(m, kind.hits, reaches), e.kindHitRate[k]));
-  }
-  for (std::size_t p = 0; p < kPresentations.size(); ++p) {
-    const Presentation& chain = kPresentations[p];
-    s.rows.push_back(row(std::string(chain.key) + "_share",
-                         std::string("chain ") + chain.key + ", share of reaches", Unit::Share,
-                         proportionEstimate(m, chain.var, kReaches), e.presentationShare[p]));
-  }
-  return s;
-}
-
-Topic ecoTopic(const Moments& m, const ExactFigures& e) {
-  const double perJackpot = e.expected.jackpots > 0 ? e.expected.paid / e.expected.jackpots : 0;
-  return {
-      "eco_points",
-      "Eco points",
-      {row("per_game", "per game", Unit::Number, ratioEstimate(m, kBalance, kGames), e.ecoPerGame),
-       row("per_hour", "per hour", Unit::Number,
-           scaled(ratioEstimate(m, kBalance, Var::PlayMs), 3'600'000.0), e.ecoPerHour),
-       row("payout_ratio", "payout ratio (paid / spent)", Unit::Number,
-           ratioEstimate(m, Var::Paid, Var::Spent), e.payoutRatio),
-       row("per_jackpot", "paid per jackpot", Unit::Number, ratioEstimate(m, Var::Paid, kJackpots),
-           perJackpot)}};
-}
-
 std::int64_t longestDrought(const Tally& t) {
   std::int64_t longest = 0;
   for (const DroughtCounts& d : t.droughts) {
@@ -266,65 +259,247 @@ std::int64_t longestDrought(const Tally& t) {
   return longest;
 }
 
-Topic droughtTopic(const Tally& t, const ExactFigures& e) {
-  const Moments& m = t.moments;
-  Topic s{"droughts", "Droughts (games up to a jackpot)", {}};
-  for (int mode = 0; mode < kModes; ++mode) {
-    s.rows.push_back(row(std::string("mean_") + kModeKeys[mode],
-                         std::string("mean, ") + kModeNames[mode], Unit::Number,
-                         ratioEstimate(m, kModeDroughtGames[mode], kModeDroughts[mode]),
-                         meanOf(e.completedDroughts[mode])));
+std::optional<Estimate> extreme(const Histogram& h, bool shortest) {
+  if (h.empty()) return std::nullopt;
+  const auto v = static_cast<double>(shortest ? h.begin()->first : h.rbegin()->first);
+  // The possible extreme lies beyond the one seen: at most the shortest, at least the longest.
+  const double inf = std::numeric_limits<double>::infinity();
+  return Estimate{v, std::nullopt, shortest ? Range{-inf, v} : Range{v, inf}};
+}
+
+std::vector<Definition> modeFigures(int mode) {
+  const Var games = kModeGames[mode], reaches = kModeReaches[mode], hits = kModeHits[mode];
+  const std::string topic = std::string(kModeKeys[mode]) + "_mode";
+  Definition rate = share(topic, "jackpot_rate", "jackpot rate", hits, games,
+                          [mode](const ExactFigures& e) { return e.jackpotOneIn[mode]; });
+  rate.unit = Unit::OneIn;
+  rate.measure = [hits, games](const Tally& t, double tail) {
+    std::optional<Estimate> e = ratioEstimate(t.moments, hits, games, tail);
+    return e ? oneIn(e->clamped(0, 1)) : std::nullopt;
+  };
+  return {share(topic, "share_of_games", "share of games", games, kGames,
+                [mode](const ExactFigures& e) { return e.gameShare[mode]; }),
+          share(topic, "reach_rate", "reach rate", reaches, games,
+                [mode](const ExactFigures& e) { return e.reachRate[mode]; }),
+          share(topic, "hits_per_reach", "hits per reach", hits, reaches,
+                [mode](const ExactFigures& e) { return e.hitPerReach[mode]; }),
+          rate};
+}
+
+std::vector<Definition> presentationFigures() {
+  std::vector<Definition> list;
+  for (std::size_t k = 0; k < kKinds.size(); ++k) {
+    const Kind& kind = kKinds[k];
+    const C reaches = C::sumOf({kind.hits, kind.misses});
+    list.push_back(share("presentations", std::string(kind.key) + "_share",
+                         std::string(kind.name) + ", share of reaches", reaches, kReaches,
+                         [k](const ExactFigures& e) { return e.kindShare[k]; }));
+    list.push_back(share("presentations", std::string(kind.key) + "_hit_rate",
+                         std::string(kind.name) + ", hit rate", kind.hits, reaches,
+                         [k](const ExactFigures& e) { return e.kindHitRate[k]; }));
+  }
+  for (std::size_t p = 0; p < kPresentations.size(); ++p) {
+    const Presentation& chain = kPresentations[p];
+    list.push_back(share("presentations", std::string(chain.key) + "_share",
+                         std::string("chain ") + chain.key + ", share of reaches", chain.var,
+                         kReaches, [p](const ExactFigures& e) { return e.presentationShare[p]; }));
+  }
+  return list;
+}
+
+// The chance that a drought reaches a mark, over both modes or in one: droughts are
+// independent trials, each begun where the last ended.
+Definition reaching(std::size_t d, std::optional<int> mode) {
+  const std::string games = std::to_string(kDroughtMarks[d]);
+  const std::string key = "reaching_" + games + (mode ? std::string("_") + kModeKeys[*mode] : "");
+  const std::string label = mode ? "  for one begun in " + std::string(kModeNames[*mode])
+                                 : "chance of reaching " + games + " games";
+  return {"droughts",
+          key,
+          label,
+          Unit::Share,
+          Method::Trials,
+          [d, mode](const Tally& t, double tail) {
+            std::uint64_t k = 0, n = 0;
+            for (int m = 0; m < kModeCount; ++m) {
+              if (mode && m != *mode) continue;
+              k += t.droughts[m].reached[d];
+              n += t.droughts[m].eligible[d];
+            }
+            return trialsEstimate(k, n, tail);
+          },
+          [d, mode](const ExactFigures& e) -> std::optional<double> {
+            if (d >= e.droughtMarks.size()) return std::nullopt;
+            const DroughtMark& mark = e.droughtMarks[d];
+            if (mode) return mark.probability[*mode];
+            // With no drought able to reach the mark in a session, the chance is undefined.
+            double eligible = 0;
+            for (const double x : mark.eligible) eligible += x;
+            if (!(eligible > 0)) return std::nullopt;
+            return mark.overall;
+          },
+          {}};
+}
+
+std::vector<Definition> droughtFigures() {
+  std::vector<Definition> list;
+  for (int mode = 0; mode < kModeCount; ++mode) {
+    list.push_back(
+        ratio("droughts", std::string("mean_") + kModeKeys[mode],
+              std::string("mean, ") + kModeNames[mode], Unit::Number, kModeDroughtGames[mode],
+              kModeDroughts[mode], 1,
+              [mode](const ExactFigures& e) { return meanOf(e.completedDroughts[mode]); },
+              {kModeDroughts[mode]}));
   }
   for (std::size_t d = 0; d < kDroughtMarks.size(); ++d) {
-    const std::string games = std::to_string(kDroughtMarks[d]);
-    const DroughtCounts &normal = t.droughts[kNormal], &kakuhen = t.droughts[kKakuhen];
-    const std::optional<DroughtMark> exact =
-        d < e.droughtMarks.size() ? std::optional(e.droughtMarks[d]) : std::nullopt;
-    s.rows.push_back(row(
-        "reaching_" + games, "chance of reaching " + games + " games", Unit::Share,
-        wilson(normal.reached[d] + kakuhen.reached[d], normal.eligible[d] + kakuhen.eligible[d]),
-        exact ? std::optional(exact->overall) : std::nullopt));
-    for (int mode = 0; mode < kModes; ++mode) {
-      const DroughtCounts& counts = t.droughts[mode];
-      s.rows.push_back(row("reaching_" + games + "_" + kModeKeys[mode],
-                           "  of those in " + std::string(kModeNames[mode]), Unit::Share,
-                           wilson(counts.reached[d], counts.eligible[d]),
-                           exact ? std::optional(exact->probability[mode]) : std::nullopt));
-    }
+    list.push_back(reaching(d, std::nullopt));
+    for (int mode = 0; mode < kModeCount; ++mode) list.push_back(reaching(d, mode));
   }
-  s.rows.push_back(row("longest", "longest (complete or not)", Unit::Number,
-                       Estimate{static_cast<double>(longestDrought(t)), std::nullopt},
-                       std::nullopt));
-  return s;
+  list.push_back({"droughts",
+                  "longest",
+                  "longest (complete or not)",
+                  Unit::Number,
+                  Method::Extreme,
+                  [](const Tally& t, double) {
+                    return std::optional(Estimate{static_cast<double>(longestDrought(t)),
+                                                  std::nullopt, std::nullopt});
+                  },
+                  {},
+                  {}});
+  return list;
 }
 
-Topic gameLengthTopic(const Tally& t, const ExactFigures& e) {
-  Topic s{
-      "game_lengths",
-      "Game lengths",
-      {row("mean", "mean", Unit::Ms, ratioEstimate(t.moments, Var::GameMs, kGames), e.meanGameMs)}};
-  const Histogram lengths = t.gameLengthHistogram();
-  if (!lengths.empty()) {
-    const auto ms = [](std::int64_t v) { return Estimate{static_cast<double>(v), std::nullopt}; };
-    s.rows.push_back(row("shortest", "shortest (exact: shortest possible)", Unit::Ms,
-                         ms(lengths.begin()->first), static_cast<double>(e.shortestGameMs)));
-    s.rows.push_back(row("longest", "longest (exact: longest possible)", Unit::Ms,
-                         ms(lengths.rbegin()->first), static_cast<double>(e.longestGameMs)));
+std::vector<Definition> buildTable() {
+  std::vector<Definition> table{
+      ratio("play", "games_per_hour", "games per hour", Unit::Number, kGames, Var::PlayMs,
+            3'600'000.0, [](const ExactFigures& e) { return e.gamesPerHour; }, {kGames})};
+  for (int mode = 0; mode < kModeCount; ++mode) {
+    for (Definition& d : modeFigures(mode)) table.push_back(std::move(d));
   }
-  return s;
+  const std::vector<Definition> rest[] = {
+      {share("jackpots", "kakuhen_share", "kakuhen share of jackpots", Var::KakuhenJackpots,
+             kJackpots, [](const ExactFigures& e) { return e.kakuhenShare; }),
+       share("jackpots", "promotions_per_jackpot", "re-lottery promotions per jackpot",
+             Var::Promotions, kJackpots,
+             [](const ExactFigures& e) { return e.promotionsPerJackpot; }),
+       share("jackpots", "lamp_share", "premium lamp, share of hits", Var::Lamps, kHits,
+             [](const ExactFigures& e) { return e.lampShare; }),
+       ratio("jackpots", "chain_mean", "chain length, mean (jackpots)", Unit::Number,
+             Var::ChainJackpots, Var::Chains, 1,
+             [](const ExactFigures& e) { return meanOf(e.completedChains); }, {Var::Chains})},
+      presentationFigures(),
+      {ratio("eco_points", "per_game", "per game", Unit::Number, kBalance, kGames, 1,
+             [](const ExactFigures& e) { return e.ecoPerGame; }, {kJackpots}),
+       ratio("eco_points", "per_hour", "per hour", Unit::Number, kBalance, Var::PlayMs, 3'600'000.0,
+             [](const ExactFigures& e) { return e.ecoPerHour; }, {kJackpots}),
+       ratio("eco_points", "payout_ratio", "payout ratio (paid / spent)", Unit::Number, Var::Paid,
+             Var::Spent, 1, [](const ExactFigures& e) { return e.payoutRatio; }, {kJackpots}),
+       ratio("eco_points", "per_jackpot", "paid per jackpot", Unit::Number, Var::Paid, kJackpots, 1,
+             [](const ExactFigures& e) -> std::optional<double> {
+               if (!(e.expected.jackpots > 0)) return std::nullopt;
+               return e.expected.paid / e.expected.jackpots;
+             },
+             {kJackpots})},
+      droughtFigures(),
+      {ratio("game_lengths", "mean", "mean", Unit::Ms, Var::GameMs, kGames, 1,
+             [](const ExactFigures& e) { return e.meanGameMs; }, {kReaches}),
+       {"game_lengths",
+        "shortest",
+        "shortest (exact: shortest possible)",
+        Unit::Ms,
+        Method::Extreme,
+        [](const Tally& t, double) { return extreme(t.gameLengthHistogram(), true); },
+        [](const ExactFigures& e) { return static_cast<double>(e.shortestGameMs); },
+        {}},
+       {"game_lengths",
+        "longest",
+        "longest (exact: longest possible)",
+        Unit::Ms,
+        Method::Extreme,
+        [](const Tally& t, double) { return extreme(t.gameLengthHistogram(), false); },
+        [](const ExactFigures& e) { return static_cast<double>(e.longestGameMs); },
+        {}}},
+      {{"sessions",
+        "mean_balance",
+        "mean final balance",
+        Unit::Number,
+        Method::Sessions,
+        [](const Tally& t, double tail) {
+          return meanEstimate(t.sessions, t.balanceSum, t.balanceSquares, tail);
+        },
+        [](const ExactFigures& e) { return e.expected.balance; },
+        {kJackpots}},
+       {"sessions",
+        "ahead",
+        "chance of ending ahead",
+        Unit::Share,
+        Method::Trials,
+        [](const Tally& t, double tail) {
+          std::uint64_t ahead = 0;
+          for (auto it = t.finalBalances.upper_bound(0); it != t.finalBalances.end(); ++it) {
+            ahead += it->second;
+          }
+          return trialsEstimate(ahead, t.sessions, tail);
+        },
+        {},
+        {}}},
+  };
+  for (const std::vector<Definition>& part : rest) {
+    for (const Definition& d : part) table.push_back(d);
+  }
+  return table;
 }
 
-Topic sessionTopic(const Tally& t, const ExactFigures& e) {
-  std::uint64_t ahead = 0;
-  for (auto it = t.finalBalances.upper_bound(0); it != t.finalBalances.end(); ++it) {
-    ahead += it->second;
+const std::vector<Definition>& figureTable() {
+  static const std::vector<Definition> table = buildTable();
+  return table;
+}
+
+// Each figure's two-sided chance of crossing its bound on a correct run.
+double figureTail() { return kClosingChance / static_cast<double>(judgedFigures()); }
+
+bool trusted(const Definition& d, const Tally& t) {
+  if (d.method == Method::Sessions && t.sessions < kMinBatches) return false;
+  return std::all_of(d.evidence.begin(), d.evidence.end(),
+                     [&](const C& events) { return enoughEvidence(t.moments, events); });
+}
+
+Figure evaluate(const Definition& d, const Tally& t, const ExactFigures& e) {
+  Figure f{d.key,
+           d.label,
+           d.unit,
+           d.measure(t, figureTail()),
+           d.exact ? d.exact(e) : std::nullopt,
+           Judgement::None};
+  if (f.exact && !std::isfinite(*f.exact)) f.exact.reset();
+  if (f.measured && !trusted(d, t)) {
+    f.measured->interval.reset();
+    f.measured->bound.reset();
   }
-  return {"sessions",
-          "Sessions (final eco balance)",
-          {row("mean_balance", "mean final balance", Unit::Number,
-               meanEstimate(t.sessions, t.balanceSum, t.balanceSquares), e.expected.balance),
-           row("ahead", "chance of ending ahead", Unit::Share, wilson(ahead, t.sessions),
-               std::nullopt)}};
+  if (f.exact && f.measured) {
+    const std::optional<Range>& bound = f.measured->bound;
+    f.judgement = !bound                                                  ? Judgement::TooFewGames
+                  : bound->first <= *f.exact && *f.exact <= bound->second ? Judgement::Agrees
+                                                                          : Judgement::Differs;
+  }
+  return f;
+}
+
+std::string intervalsNote() {
+  const double tail = figureTail();
+  return "95 % intervals: ratios of counts by the delta method over batches of " +
+         groupedCount(kBatchGames) +
+         " consecutive games of a session, or whole shorter sessions (Student t); drought "
+         "chances by Wilson, as independent trials; session figures over sessions. An interval "
+         "over batches is shown from " +
+         groupedCount(kMinBatches) + " batches and " + groupedCount(kMinEvents) +
+         " of the events its figure counts, spread over at least " + grouped(kMinSpread, 0) +
+         " batches' worth; with fewer there are too few games to judge. A figure differs when "
+         "its exact value lies outside the bound that a correct run crosses once in " +
+         groupedCount(static_cast<std::uint64_t>(std::llround(1 / tail))) +
+         " runs (Student t or Clopper-Pearson), so that all " + groupedCount(judgedFigures()) +
+         " figures together cross theirs less than once in " +
+         groupedCount(static_cast<std::uint64_t>(std::llround(1 / kClosingChance))) + " runs.";
 }
 
 // ---- distributions
@@ -383,8 +558,8 @@ std::vector<Distribution> distributions(const Tally& t, const ExactFigures& e) {
   const std::vector<std::pair<std::int64_t, std::int64_t>> droughtRanges{
       {1, 10},    {11, 25},   {26, 50},    {51, 100},    {101, 200},
       {201, 300}, {301, 500}, {501, 1000}, {1001, kOpen}};
-  Histogram droughts = t.droughts[kNormal].completed;
-  for (const auto& [k, n] : t.droughts[kKakuhen].completed) droughts[k] += n;
+  Histogram droughts = t.droughts[kNormalMode].completed;
+  for (const auto& [k, n] : t.droughts[kKakuhenMode].completed) droughts[k] += n;
   const Histogram lengths = t.gameLengthHistogram();
   return {
       distribution("chain_length",
@@ -392,7 +567,8 @@ std::vector<Distribution> distributions(const Tally& t, const ExactFigures& e) {
                        " still running at a session's end are left out)",
                    "jackpots", t.chains, e.completedChains, chainRanges),
       distribution("drought_length", "Drought length (droughts that ended in a jackpot)", "games",
-                   droughts, sumOfMaps(e.completedDroughts[kNormal], e.completedDroughts[kKakuhen]),
+                   droughts,
+                   sumOfMaps(e.completedDroughts[kNormalMode], e.completedDroughts[kKakuhenMode]),
                    droughtRanges),
       distribution("game_length", "Game length", "ms", lengths, e.gameLengths,
                    lengthRanges(lengths, e)),
@@ -410,36 +586,51 @@ int decimalsOf(double claimed) {
   return 6;
 }
 
-std::vector<Claim> claims(const Moments& m, const ExactFigures& e) {
-  // In the order the model lists them: the jackpot odds in normal and in kakuhen mode, the
-  // kakuhen share of jackpots in %, and the eco points paid per jackpot.
-  const std::array<std::pair<Unit, std::optional<Estimate>>, 4> measured{{
-      {Unit::OneIn, inverted(proportionEstimate(m, Var::HitsNormal, Var::GamesNormal))},
-      {Unit::OneIn, inverted(proportionEstimate(m, Var::HitsKakuhen, Var::GamesKakuhen))},
-      {Unit::Percent, scaled(proportionEstimate(m, Var::KakuhenJackpots, kJackpots), 100.0)},
-      {Unit::Number, ratioEstimate(m, Var::Paid, kJackpots)},
-  }};
+// Which figure measures each claim the model reads from the captions.
+struct ClaimFigure {
+  const char* label;
+  const char* figure;
+};
+constexpr std::array<ClaimFigure, 4> kClaimFigures{{
+    {"jackpot odds in normal mode", "normal_mode.jackpot_rate"},
+    {"jackpot odds in kakuhen mode", "kakuhen_mode.jackpot_rate"},
+    {"kakuhen share of jackpots", "jackpots.kakuhen_share"},
+    {"eco points paid per jackpot", "eco_points.per_jackpot"},
+}};
+
+std::vector<Claim> claims(const Report& r, const ExactFigures& e) {
   std::vector<Claim> list;
-  for (std::size_t i = 0; i < e.captionClaims.size(); ++i) {
-    Claim c{e.captionClaims[i], Unit::Number, std::nullopt, false, false};
-    const double unit = std::pow(10.0, decimalsOf(c.caption.claimed));
-    const auto same = [unit](double a, double b) {
-      return std::round(a * unit) == std::round(b * unit);
-    };
-    c.exactAgrees = same(c.caption.exact, c.caption.claimed);
-    if (i < measured.size()) {
-      c.unit = measured[i].first;
-      c.measured = measured[i].second;
-      if (c.measured) {
-        const auto& interval = c.measured->interval;
-        c.measuredAgrees =
-            interval ? interval->first <= c.caption.claimed && c.caption.claimed <= interval->second
-                     : same(c.measured->value, c.caption.claimed);
+  for (const CaptionClaim& caption : e.captionClaims) {
+    Claim c{caption, "", Unit::Number, std::nullopt, false, std::nullopt};
+    const double unit = std::pow(10.0, decimalsOf(caption.claimed));
+    c.exactAgrees = std::round(caption.exact * unit) == std::round(caption.claimed * unit);
+    for (const ClaimFigure& link : kClaimFigures) {
+      if (caption.label == link.label) c.figure = link.figure;
+    }
+    if (const Figure* f = r.figure(c.figure)) {
+      // A caption gives a share in %.
+      c.unit = f->unit == Unit::Share ? Unit::Percent : f->unit;
+      c.measured = f->unit == Unit::Share ? times(f->measured, 100) : f->measured;
+      if (c.measured && c.measured->bound) {
+        c.measuredAgrees = c.measured->bound->first <= caption.claimed &&
+                           caption.claimed <= c.measured->bound->second;
       }
     }
     list.push_back(std::move(c));
   }
   return list;
+}
+
+std::string claimVerdict(const Claim& c) {
+  if (!c.measuredAgrees) {
+    return c.exactAgrees ? "it holds (not measured: too few games to judge)."
+                         : "it is wrong (not measured: too few games to judge).";
+  }
+  if (c.exactAgrees) {
+    return *c.measuredAgrees ? "it holds." : "it holds, though this run measures otherwise.";
+  }
+  return *c.measuredAgrees ? "it is wrong, though this run is too short to show it."
+                           : "it is wrong, and the measurement shows it.";
 }
 
 // ---- JSON
@@ -454,7 +645,24 @@ ordered_json estimateJson(const std::optional<Estimate>& e) {
   j["measured"] = e ? number(e->value) : nullptr;
   j["low"] = e && e->interval ? number(e->interval->first) : nullptr;
   j["high"] = e && e->interval ? number(e->interval->second) : nullptr;
+  // The judgement's bound; an end at infinity (a rate that may be 0, as "1 in N") is null.
+  j["bound_low"] = e && e->bound ? number(e->bound->first) : nullptr;
+  j["bound_high"] = e && e->bound ? number(e->bound->second) : nullptr;
   return j;
+}
+
+const char* judgementName(Judgement j) {
+  switch (j) {
+    case Judgement::Agrees:
+      return "agrees";
+    case Judgement::Differs:
+      return "differs";
+    case Judgement::TooFewGames:
+      return "too few games to judge";
+    case Judgement::None:
+      break;
+  }
+  return nullptr;
 }
 
 std::string rangeLabel(const Distribution::Bin& bin) {
@@ -464,126 +672,201 @@ std::string rangeLabel(const Distribution::Bin& bin) {
          grouped(static_cast<double>(bin.to), 0);
 }
 
-std::string claimVerdict(const Claim& c) {
-  if (c.exactAgrees) {
-    return c.measuredAgrees ? "it holds." : "it holds, though this run measures otherwise.";
+// The report's lines, each written whole and kept without the spaces that padding leaves at
+// its end. line() ends the line before and starts the next; it may hold line breaks.
+class Lines {
+ public:
+  std::ostringstream& line() {
+    flush();
+    return current_;
   }
-  return c.measuredAgrees ? "it is wrong, though this run is too short to show it."
-                          : "it is wrong, and the measurement shows it.";
-}
+  std::string text() {
+    flush();
+    return out_;
+  }
+
+ private:
+  void flush() {
+    std::istringstream in(current_.str());
+    for (std::string l; std::getline(in, l);) {
+      l.erase(l.find_last_not_of(' ') + 1);
+      out_ += l + "\n";
+    }
+    current_.str("");
+  }
+  std::ostringstream current_;
+  std::string out_;
+};
 
 }  // namespace
 
-bool Row::differs() const {
-  if (!measured || !measured->interval || !exact) return false;
-  const double value = measured->value;
-  // "1 in N" figures are judged on the rate, where the interval is symmetric.
-  const double x = *exact;
-  const auto [low, high] = *measured->interval;
-  if (x >= value) return x - value > 2 * (high - value);
-  return value - x > 2 * (value - low);
+std::size_t judgedFigures() {
+  const auto& table = figureTable();
+  return static_cast<std::size_t>(
+      std::count_if(table.begin(), table.end(), [](const Definition& d) {
+        return static_cast<bool>(d.exact) && d.method != Method::Extreme;
+      }));
+}
+
+const Figure* Report::figure(std::string_view key) const {
+  for (const Topic& topic : topics) {
+    for (const Figure& f : topic.figures) {
+      if (key.size() == topic.key.size() + 1 + f.key.size() && key.starts_with(topic.key) &&
+          key[topic.key.size()] == '.' && key.ends_with(f.key)) {
+        return &f;
+      }
+    }
+  }
+  return nullptr;
+}
+
+std::size_t Report::count(Judgement j) const {
+  std::size_t n = 0;
+  for (const Topic& topic : topics) {
+    for (const Figure& f : topic.figures) n += f.judgement == j;
+  }
+  return n;
 }
 
 Report makeReport(const Results& results, const ExactFigures& exact) {
   const Tally& t = results.tally;
   const Moments& m = t.moments;
   Report r;
-  r.results = &results;
+  r.run = results.run;
+  r.assigned = results.coverage.assigned;
+  r.partial = results.coverage.partial();
+  r.sessionsComplete = t.sessions;
+  r.sessionsCut = results.coverage.cut.size();
   r.games = static_cast<std::uint64_t>(total(m, kGames));
   r.playMs = m.sum(Var::PlayMs);
-  r.topics = {playTopic(m, exact),    modeTopic(m, exact, kNormal), modeTopic(m, exact, kKakuhen),
-              jackpotTopic(m, exact), presentationTopic(m, exact),  ecoTopic(m, exact),
-              droughtTopic(t, exact), gameLengthTopic(t, exact),    sessionTopic(t, exact)};
+  r.intervalsNote = intervalsNote();
+  for (const TopicName& name : kTopics) r.topics.push_back({name.key, name.title, {}});
+  for (const Definition& d : figureTable()) {
+    for (Topic& topic : r.topics) {
+      if (topic.key == d.topic) topic.figures.push_back(evaluate(d, t, exact));
+    }
+  }
   r.distributions = distributions(t, exact);
   if (t.sessions > 0) {
     for (const double q : {0.05, 0.25, 0.5, 0.75, 0.95}) {
       r.balanceQuantiles.push_back({q, quantile(t.finalBalances, q)});
     }
   }
-  r.claims = claims(m, exact);
+  r.claims = claims(r, exact);
   return r;
 }
 
+namespace {
+
+constexpr std::size_t kLabel = 40, kValue = 16, kInterval = 34, kExact = 16;
+
+void figureLine(std::ostream& out, const Figure& f) {
+  const int decimals = decimalsFor(f.measured, f.unit);
+  out << "  " << padded(f.label, kLabel, false);
+  if (f.measured) {
+    out << padded(valueText(f.measured->value, f.unit, decimals), kValue, true)
+        << padded(intervalText(*f.measured, f.unit, decimals), kInterval, true);
+  } else {
+    out << padded("none", kValue, true) << padded("", kInterval, true);
+  }
+  if (f.exact) {
+    // Beside a measurement, one digit more than it shows; alone, four significant digits.
+    const bool measured = f.measured && f.measured->interval;
+    const int exactDecimals = measured ? decimals : significantDecimals(*f.exact, f.unit);
+    out << padded(exactText(*f.exact, f.unit, exactDecimals), kExact, true);
+  }
+  if (f.judgement == Judgement::Differs) out << "  << differs";
+  if (f.judgement == Judgement::TooFewGames) out << "  too few games to judge";
+}
+
+void closing(std::ostream& out, const Report& r) {
+  std::vector<std::string> differing;
+  for (const Topic& topic : r.topics) {
+    for (const Figure& f : topic.figures) {
+      if (f.differs()) differing.push_back(topic.title + ": " + f.label);
+    }
+  }
+  const std::size_t tooFew = r.count(Judgement::TooFewGames);
+  const std::string unjudged =
+      tooFew == 0 ? "" : " (" + counted(tooFew, "figure") + " with too few games to judge)";
+  if (!differing.empty()) {
+    out << "Measured and exact differ, each further apart than a correct run's figures are in "
+           "one run of 10,000, for:\n";
+    for (const std::string& what : differing) out << "  " << what << "\n";
+  } else if (r.count(Judgement::Agrees) > 0) {
+    out << "Measured and exact agree: every exact value lies within the bound that a correct "
+           "run crosses less than once in 10,000 runs"
+        << unjudged << ".\n";
+  } else {
+    out << "Too few games to judge any figure against its exact value.\n";
+  }
+}
+
+}  // namespace
+
 std::string reportText(const Report& r) {
-  const Results& results = *r.results;
-  const RunIdentity& run = results.run;
-  const Coverage& coverage = results.coverage;
-  std::ostringstream out;
-  out << "QUINDARO simulation: " << counted(run.sessions, "session") << " of "
-      << counted(run.gamesPerSession, "game") << ", seed " << run.seed << " (quindaro-sim "
-      << run.version << ")\n";
-  const std::uint64_t assigned = sessionCount(coverage.assigned);
+  Lines lines;
+  const RunIdentity& run = r.run;
+  lines.line() << "QUINDARO simulation: " << counted(run.sessions, "session") << " of "
+               << counted(run.gamesPerSession, "game") << ", seed " << run.seed << " (quindaro-sim "
+               << run.version << ")";
+  const std::uint64_t assigned = sessionCount(r.assigned);
   if (assigned != run.sessions) {
+    std::ostringstream& out = lines.line();
     out << "These counts cover " << groupedCount(assigned) << " of the sessions:";
-    for (const SessionSpan& span : coverage.assigned) {
+    for (const SessionSpan& span : r.assigned) {
       out << " " << span.first << (span.count() > 1 ? "-" + std::to_string(span.last) : "");
     }
-    out << " (numbered from 0).\n";
+    out << " (numbered from 0).";
   }
-  if (coverage.partial()) {
-    out << "PARTIAL: interrupted. " << groupedCount(results.tally.sessions) << " of "
-        << groupedCount(assigned) << " sessions were played to their end and "
-        << groupedCount(coverage.cut.size())
-        << " cut short; the games they finished are counted, their final balances are not.\n";
+  if (r.partial) {
+    lines.line() << "PARTIAL: interrupted. " << groupedCount(r.sessionsComplete) << " of "
+                 << groupedCount(assigned) << " sessions were played to their end and "
+                 << groupedCount(r.sessionsCut)
+                 << " cut short; the games they finished are counted, their final balances are "
+                    "not.";
   }
   const double hours = static_cast<double>(r.playMs) / 3.6e6;
-  out << counted(r.games, "game") << " in "
-      << (hours >= 1 ? grouped(hours, 1) + " hours" : grouped(hours * 60, 1) + " minutes")
-      << " of virtual play.\n"
-      << kIntervalsNote << "\n";
+  lines.line() << counted(r.games, "game") << " in "
+               << (hours >= 1 ? grouped(hours, 1) + " hours" : grouped(hours * 60, 1) + " minutes")
+               << " of virtual play.";
+  lines.line() << r.intervalsNote;
 
-  constexpr std::size_t kLabel = 40, kValue = 16, kInterval = 34, kExact = 16;
-  for (const Topic& s : r.topics) {
-    out << "\n"
-        << padded(s.title, kLabel + 2, false) << padded("measured", kValue, true)
-        << padded("95 % interval", kInterval, true) << padded("exact", kExact, true) << "\n";
-    for (const Row& row : s.rows) {
-      const int decimals = decimalsFor(row.measured, row.unit);
-      out << "  " << padded(row.label, kLabel, false);
-      if (row.measured) {
-        out << padded(valueText(row.measured->value, row.unit, decimals), kValue, true)
-            << padded(intervalText(*row.measured, row.unit, decimals), kInterval, true);
-      } else {
-        out << padded("none", kValue, true) << padded("", kInterval, true);
-      }
-      if (row.exact) {
-        // Beside a measurement, one digit more than it shows; alone, four significant digits.
-        const bool measured = row.measured && row.measured->interval;
-        const int exactDecimals = measured ? decimals : significantDecimals(*row.exact, row.unit);
-        out << padded(exactText(*row.exact, row.unit, exactDecimals), kExact, true);
-      }
-      if (row.differs()) out << "  << differs";
-      out << "\n";
-    }
-    if (s.key == "sessions" && !r.balanceQuantiles.empty()) {
+  for (const Topic& topic : r.topics) {
+    lines.line() << "\n"
+                 << padded(topic.title, kLabel + 2, false) << padded("measured", kValue, true)
+                 << padded("95 % interval", kInterval, true) << padded("exact", kExact, true);
+    for (const Figure& f : topic.figures) figureLine(lines.line(), f);
+    if (topic.key == "sessions" && !r.balanceQuantiles.empty()) {
+      std::ostringstream& out = lines.line();
       out << "  " << padded("final balance at 5/25/50/75/95 %", kLabel, false) << "  ";
       for (std::size_t i = 0; i < r.balanceQuantiles.size(); ++i) {
         out << (i > 0 ? " / " : "") << grouped(r.balanceQuantiles[i].balance, 0);
       }
-      out << "\n";
     }
   }
 
   for (const Distribution& d : r.distributions) {
-    out << "\n"
-        << padded(d.title, kLabel + 2 + kValue, false) << "\n"
-        << "  " << padded(d.unit, 20, false) << padded("count", 16, true)
-        << padded("measured", 12, true) << padded("exact", 12, true) << "\n";
+    lines.line() << "\n" << d.title;
+    lines.line() << "  " << padded(d.unit, 20, false) << padded("count", 16, true)
+                 << padded("measured", 12, true) << padded("exact", 12, true);
     for (const Distribution::Bin& bin : d.bins) {
       if (bin.count == 0 && (!bin.exact || *bin.exact < 5e-7)) continue;
-      out << "  " << padded(rangeLabel(bin), 20, false) << padded(groupedCount(bin.count), 16, true)
-          << padded(fixed(bin.share * 100, 3) + " %", 12, true)
-          << padded(bin.exact ? fixed(*bin.exact * 100, 3) + " %" : "", 12, true) << "\n";
+      lines.line() << "  " << padded(rangeLabel(bin), 20, false)
+                   << padded(groupedCount(bin.count), 16, true)
+                   << padded(fixed(bin.share * 100, 3) + " %", 12, true)
+                   << padded(bin.exact ? fixed(*bin.exact * 100, 3) + " %" : "", 12, true);
     }
   }
 
-  out << "\nWhat the feature captions claim";
+  lines.line() << "\nWhat the feature captions claim";
   const std::string* lastCaption = nullptr;
   for (const Claim& c : r.claims) {
     if (!lastCaption || *lastCaption != c.caption.caption) {
-      out << "\n  \"" << c.caption.caption << "\"\n";
+      lines.line() << "  \"" << c.caption.caption << "\"";
       lastCaption = &c.caption.caption;
     }
+    std::ostringstream& out = lines.line();
     const int decimals = decimalsOf(c.caption.claimed);
     out << "    " << c.caption.label << ": claimed "
         << valueText(c.caption.claimed, c.unit, decimals) << ", exact "
@@ -595,47 +878,34 @@ std::string reportText(const Report& r) {
         out << " (" << intervalText(*c.measured, c.unit, shownDecimals) << ")";
       }
     }
-    out << ": " << claimVerdict(c) << "\n";
+    out << ": " << claimVerdict(c);
   }
-
-  std::vector<std::string> differing;
-  for (const Topic& s : r.topics) {
-    for (const Row& row : s.rows) {
-      if (row.differs()) differing.push_back(s.title + ": " + row.label);
-    }
-  }
-  out << "\n";
-  if (differing.empty()) {
-    out << "Measured and exact agree: every exact value lies within about four standard errors "
-           "of its measurement.\n";
-  } else {
-    out << "Measured and exact differ by more than about four standard errors for:\n";
-    for (const std::string& what : differing) out << "  " << what << "\n";
-  }
-  return out.str();
+  closing(lines.line() << "\n", r);
+  return lines.text();
 }
 
 ordered_json reportJson(const Report& r) {
-  const Results& results = *r.results;
   ordered_json j;
-  j["partial"] = results.coverage.partial();
-  j["sessions_complete"] = results.tally.sessions;
-  j["sessions_cut_short"] = results.coverage.cut.size();
+  j["partial"] = r.partial;
+  j["sessions_complete"] = r.sessionsComplete;
+  j["sessions_cut_short"] = r.sessionsCut;
   j["games"] = r.games;
   j["play_time_ms"] = r.playMs;
-  j["intervals"] = kIntervalsNote;
+  j["intervals"] = r.intervalsNote;
   ordered_json figures = ordered_json::object();
   ordered_json differing = ordered_json::array();
-  for (const Topic& s : r.topics) {
-    ordered_json topic = ordered_json::object();
-    for (const Row& row : s.rows) {
-      ordered_json figure = estimateJson(row.measured);
-      figure["exact"] = row.exact ? number(*row.exact) : nullptr;
-      figure["differs"] = row.differs();
-      topic[row.key] = figure;
-      if (row.differs()) differing.push_back(s.key + "." + row.key);
+  for (const Topic& topic : r.topics) {
+    ordered_json entries = ordered_json::object();
+    for (const Figure& f : topic.figures) {
+      ordered_json figure = estimateJson(f.measured);
+      figure["exact"] = f.exact ? number(*f.exact) : nullptr;
+      const char* judgement = judgementName(f.judgement);
+      figure["judgement"] = judgement ? ordered_json(judgement) : ordered_json(nullptr);
+      figure["differs"] = f.differs();
+      entries[f.key] = figure;
+      if (f.differs()) differing.push_back(topic.key + "." + f.key);
     }
-    figures[s.key] = topic;
+    figures[topic.key] = entries;
   }
   j["figures"] = figures;
   ordered_json quantiles = ordered_json::array();
@@ -661,11 +931,13 @@ ordered_json reportJson(const Report& r) {
     ordered_json claim = {{"label", c.caption.label},
                           {"unit", c.caption.unit},
                           {"caption", c.caption.caption},
+                          {"figure", c.figure},
                           {"claimed", number(c.caption.claimed)},
                           {"exact", number(c.caption.exact)}};
     claim.update(estimateJson(c.measured));
     claim["exact_agrees"] = c.exactAgrees;
-    claim["measured_agrees"] = c.measuredAgrees;
+    claim["measured_agrees"] =
+        c.measuredAgrees ? ordered_json(*c.measuredAgrees) : ordered_json(nullptr);
     claimsJson.push_back(claim);
   }
   j["caption_claims"] = claimsJson;

@@ -1,12 +1,14 @@
 #pragma once
 
-// The report of a run: every figure measured from the merged counts beside its exact value,
-// as readable text and as JSON. Both are made from the same rows, so they always agree.
+// The report of a run: every figure measured from the merged counts beside its exact value
+// and judged against it, as readable text and as JSON. Every figure is defined once, in one
+// table; the report is that table evaluated, and both renderings read only the report.
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sim/engine/run.h"
@@ -24,21 +26,29 @@ enum class Unit {
   Ms,       // milliseconds
 };
 
-struct Row {
-  std::string key;    // JSON name
+// What the judgement makes of a figure beside its exact value.
+enum class Judgement {
+  None,         // nothing to judge: no exact value, or nothing measured
+  Agrees,       // the exact value lies within the figure's bound
+  Differs,      // outside it: a correct run does this less than once in 10,000 runs
+  TooFewGames,  // measured, but on too few games or events for its interval to be trusted
+};
+
+// One figure of the report, evaluated from the counts: a value, not a view of them.
+struct Figure {
+  std::string key;    // JSON name within its topic
   std::string label;  // text label
   Unit unit = Unit::Number;
-  std::optional<Estimate> measured;
+  std::optional<Estimate> measured;  // its interval and bound only where they are trusted
   std::optional<double> exact;
-  // The exact value lies more than about four standard errors from the measurement: twice
-  // as far as the 95 % interval reaches on its side.
-  bool differs() const;
+  Judgement judgement = Judgement::None;
+  bool differs() const { return judgement == Judgement::Differs; }
 };
 
 struct Topic {
   std::string key;
   std::string title;
-  std::vector<Row> rows;
+  std::vector<Figure> figures;
 };
 
 // Counts in ranges of a length, each as a share of all, beside the exact share.
@@ -58,10 +68,13 @@ struct Distribution {
 
 struct Claim {
   CaptionClaim caption;
+  std::string figure;  // the key ("topic.figure") of the figure that measures it
   Unit unit = Unit::Number;
   std::optional<Estimate> measured;
-  bool exactAgrees = false;     // the exact value, rounded as the caption rounds, is the claim
-  bool measuredAgrees = false;  // the claim lies within the measurement's 95 % interval
+  bool exactAgrees = false;  // the exact value, rounded as the caption rounds, is the claim
+  // Whether the claim lies within the measurement's judgement bound; nothing when the run
+  // does not measure it (too few games, or none of what it counts).
+  std::optional<bool> measuredAgrees;
 };
 
 // The slump graph's data: balances over sessions at each checkpoint, drawn from the counts.
@@ -86,10 +99,16 @@ struct Slump {
   std::vector<Bin> finals;
 };
 
+// The report: everything the text and the JSON show, made once from the counts.
 struct Report {
-  const Results* results = nullptr;
+  RunIdentity run;
+  std::vector<SessionSpan> assigned;  // the sessions the counts are of
+  bool partial = false;
+  std::uint64_t sessionsComplete = 0;
+  std::uint64_t sessionsCut = 0;
   std::uint64_t games = 0;
   std::int64_t playMs = 0;
+  std::string intervalsNote;
   std::vector<Topic> topics;
   std::vector<Distribution> distributions;
   struct Quantile {
@@ -98,10 +117,17 @@ struct Report {
   };
   std::vector<Quantile> balanceQuantiles;  // empty without complete sessions
   std::vector<Claim> claims;
+
+  // The figure of that key ("topic.figure"), or nothing.
+  const Figure* figure(std::string_view key) const;
+  // How many figures the judgement found in each state.
+  std::size_t count(Judgement j) const;
 };
 
-// How the intervals are made, in one line.
-extern const char* const kIntervalsNote;
+// The chance that a correct run has at least one figure outside its bound, and the number of
+// figures that share it: each figure's bound is crossed with kClosingChance / judgedFigures().
+inline constexpr double kClosingChance = 1e-4;
+std::size_t judgedFigures();
 
 Report makeReport(const Results& results, const ExactFigures& exact);
 std::string reportText(const Report& report);

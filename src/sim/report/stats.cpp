@@ -1,17 +1,18 @@
 #include "sim/report/stats.h"
 
 #include <algorithm>
-#include <array>
+#include <boost/math/distributions/binomial.hpp>
+#include <boost/math/distributions/normal.hpp>
+#include <boost/math/distributions/students_t.hpp>
 #include <cmath>
-#include <string>
+#include <limits>
 
 namespace quindaro::sim {
 
 namespace {
 
-constexpr double kZ975 = 1.959963984540054;
-// Counts below this take the Wilson interval.
-constexpr std::int64_t kSmallCount = 10;
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double kTail95 = 0.05;
 
 struct Totals {
   long double u = 0, w = 0;  // sums of the numerator and the denominator
@@ -32,23 +33,45 @@ Totals totals(const Moments& m, const Combination& a, const Combination& b) {
           static_cast<long double>(uu), static_cast<long double>(uw), static_cast<long double>(ww)};
 }
 
+Range around(double centre, double half) { return {centre - half, centre + half}; }
+
+std::optional<Range> turned(const std::optional<Range>& r) {
+  if (!r) return std::nullopt;
+  return Range{r->second > 0 ? 1 / r->second : kInfinity, r->first > 0 ? 1 / r->first : kInfinity};
+}
+
 }  // namespace
 
-Estimate Estimate::inverted() const {
-  Estimate e{value != 0 ? 1 / value : 0, std::nullopt};
-  if (interval && interval->first > 0) e.interval = {{1 / interval->second, 1 / interval->first}};
-  return e;
+std::optional<Estimate> Estimate::inverted() const {
+  if (value == 0) return std::nullopt;
+  return Estimate{1 / value, turned(interval), turned(bound)};
 }
 
 Estimate Estimate::scaled(double factor) const {
-  Estimate e{value * factor, std::nullopt};
-  if (interval) e.interval = {{interval->first * factor, interval->second * factor}};
-  return e;
+  const auto times = [factor](const std::optional<Range>& r) -> std::optional<Range> {
+    if (!r) return std::nullopt;
+    return Range{r->first * factor, r->second * factor};
+  };
+  return {value * factor, times(interval), times(bound)};
+}
+
+Estimate Estimate::clamped(double low, double high) const {
+  const auto cut = [low, high](const std::optional<Range>& r) -> std::optional<Range> {
+    if (!r) return std::nullopt;
+    return Range{std::clamp(r->first, low, high), std::clamp(r->second, low, high)};
+  };
+  return {value, cut(interval), cut(bound)};
 }
 
 Combination Combination::sumOf(std::initializer_list<Var> vars) {
   Combination c{};
   for (const Var v : vars) c.terms.emplace_back(v, 1);
+  return c;
+}
+
+Combination Combination::minus(const Combination& other) const {
+  Combination c = *this;
+  for (const auto& [v, weight] : other.terms) c.terms.emplace_back(v, -weight);
   return c;
 }
 
@@ -58,71 +81,70 @@ std::int64_t total(const Moments& m, const Combination& c) {
   return t;
 }
 
-double studentT975(double dof) {
-  // Exact to the digits shown for few degrees of freedom, where the series below is poor.
-  static constexpr std::array<double, 30> kTable{
-      12.7062, 4.3027, 3.1824, 2.7764, 2.5706, 2.4469, 2.3646, 2.3060, 2.2622, 2.2281,
-      2.2010,  2.1788, 2.1604, 2.1448, 2.1314, 2.1199, 2.1098, 2.1009, 2.0930, 2.0860,
-      2.0796,  2.0739, 2.0687, 2.0639, 2.0595, 2.0555, 2.0518, 2.0484, 2.0452, 2.0423};
-  if (dof < 1) dof = 1;
-  if (dof <= 30) return kTable[static_cast<std::size_t>(std::floor(dof)) - 1];
-  // Fisher's expansion of t in powers of 1 / dof: within 1e-5 from 30 degrees on.
-  const double z = kZ975, z2 = z * z;
-  const double g1 = (z2 + 1) * z / 4;
-  const double g2 = ((5 * z2 + 16) * z2 + 3) * z / 96;
-  const double g3 = (((3 * z2 + 19) * z2 + 17) * z2 - 15) * z / 384;
-  const double g4 = ((((79 * z2 + 776) * z2 + 1482) * z2 - 1920) * z2 - 945) * z / 92160;
-  return z + (g1 + (g2 + (g3 + g4 / dof) / dof) / dof) / dof;
+double effectiveBatches(const Moments& m, const Combination& c) {
+  const Totals t = totals(m, c, c);
+  if (!(t.ww > 0)) return 0;
+  return static_cast<double>(t.w * t.w / t.ww);
+}
+
+bool enoughEvidence(const Moments& m, const Combination& events) {
+  return m.batches >= kMinBatches && total(m, events) >= kMinEvents &&
+         effectiveBatches(m, events) >= kMinSpread;
+}
+
+double studentT(double tail, double dof) {
+  const boost::math::students_t t(dof);
+  return boost::math::quantile(boost::math::complement(t, tail / 2));
 }
 
 std::optional<Estimate> ratioEstimate(const Moments& m, const Combination& numerator,
-                                      const Combination& denominator) {
+                                      const Combination& denominator, double tail) {
   const Totals t = totals(m, numerator, denominator);
   if (t.w == 0) return std::nullopt;
   const long double r = t.u / t.w;
-  Estimate e{static_cast<double>(r), std::nullopt};
-  const auto n = static_cast<long double>(m.batches);
+  Estimate e{static_cast<double>(r), std::nullopt, std::nullopt};
   if (m.batches >= 2) {
     // Var(U/W) ~ n / (n - 1) x sum over batches of (u - R w)^2 / W^2.
+    const auto n = static_cast<long double>(m.batches);
     const long double residual = std::max<long double>(0, t.uu - 2 * r * t.uw + r * r * t.ww);
-    const long double se = std::sqrt(residual * n / (n - 1)) / std::fabs(t.w);
-    const long double half = se * studentT975(static_cast<double>(m.batches - 1));
-    e.interval = {{static_cast<double>(r - half), static_cast<double>(r + half)}};
+    const auto se = static_cast<double>(std::sqrt(residual * n / (n - 1)) / std::fabs(t.w));
+    const auto dof = static_cast<double>(m.batches - 1);
+    e.interval = around(e.value, se * studentT(kTail95, dof));
+    e.bound = around(e.value, se * studentT(tail, dof));
   }
   return e;
 }
 
-std::optional<Estimate> proportionEstimate(const Moments& m, const Combination& part,
-                                           const Combination& whole) {
-  const std::int64_t k = total(m, part), n = total(m, whole);
-  if (n <= 0) return std::nullopt;
-  if (k < kSmallCount || n - k < kSmallCount || m.batches < 2) {
-    return wilson(static_cast<std::uint64_t>(k), static_cast<std::uint64_t>(n));
-  }
-  return ratioEstimate(m, part, whole);
-}
-
-std::optional<Estimate> wilson(std::uint64_t k, std::uint64_t n) {
+std::optional<Estimate> trialsEstimate(std::uint64_t k, std::uint64_t n, double tail) {
   if (n == 0) return std::nullopt;
   const double nn = static_cast<double>(n), p = static_cast<double>(k) / nn;
-  const double z2 = kZ975 * kZ975;
+  const double z = boost::math::quantile(boost::math::normal(), 1 - kTail95 / 2), z2 = z * z;
   const double centre = (p + z2 / (2 * nn)) / (1 + z2 / nn);
-  const double half = kZ975 * std::sqrt(p * (1 - p) / nn + z2 / (4 * nn * nn)) / (1 + z2 / nn);
-  return Estimate{p, {{std::max(0.0, centre - half), std::min(1.0, centre + half)}}};
+  const double half = z * std::sqrt(p * (1 - p) / nn + z2 / (4 * nn * nn)) / (1 + z2 / nn);
+  // Centre minus half cancels to rounding noise with no event; the interval's end is 0 then.
+  const Range interval{k == 0 ? 0 : std::max(0.0, centre - half),
+                       k == n ? 1 : std::min(1.0, centre + half)};
+  using boost::math::binomial_distribution;
+  const Range bound{
+      binomial_distribution<>::find_lower_bound_on_p(nn, static_cast<double>(k), tail / 2),
+      binomial_distribution<>::find_upper_bound_on_p(nn, static_cast<double>(k), tail / 2)};
+  return Estimate{p, interval, bound};
 }
 
-std::optional<Estimate> meanEstimate(std::uint64_t n, Int128 sum, Int128 squares) {
+std::optional<Estimate> meanEstimate(std::uint64_t n, Int128 sum, Int128 squares, double tail) {
   if (n == 0) return std::nullopt;
   const auto nn = static_cast<long double>(n);
   const long double mean = static_cast<long double>(sum) / nn;
-  Estimate e{static_cast<double>(mean), std::nullopt};
+  Estimate e{static_cast<double>(mean), std::nullopt, std::nullopt};
   if (n >= 2) {
-    // n x squares - sum^2 exactly where it fits; it is n^2 times the population variance.
+    // squares - sum x mean is the sum of squared deviations from the mean.
     const long double spread =
         static_cast<long double>(squares) - static_cast<long double>(sum) * mean;
     const long double variance = std::max<long double>(0, spread / (nn - 1));
-    const long double half = std::sqrt(variance / nn) * studentT975(static_cast<double>(n - 1));
-    e.interval = {{static_cast<double>(mean - half), static_cast<double>(mean + half)}};
+    const auto se = static_cast<double>(std::sqrt(variance / nn));
+    const auto dof = static_cast<double>(n - 1);
+    e.interval = around(e.value, se * studentT(kTail95, dof));
+    e.bound = around(e.value, se * studentT(tail, dof));
   }
   return e;
 }

@@ -63,9 +63,9 @@ TEST(Session, CountsEachGameAsTheMachinePlaysIt) {
 
   EXPECT_EQ(t.chains, (Histogram{{2, 1}}));
   EXPECT_EQ(t.unfinishedChains, 0u);
-  EXPECT_EQ(t.droughts[kNormal].completed, (Histogram{{2, 1}}));
-  EXPECT_EQ(t.droughts[kKakuhen].completed, (Histogram{{2, 1}}));
-  EXPECT_EQ(t.droughts[kNormal].censored + t.droughts[kKakuhen].censored, 0u);
+  EXPECT_EQ(t.droughts[kNormalMode].completed, (Histogram{{2, 1}}));
+  EXPECT_EQ(t.droughts[kKakuhenMode].completed, (Histogram{{2, 1}}));
+  EXPECT_EQ(t.droughts[kNormalMode].censored + t.droughts[kKakuhenMode].censored, 0u);
 
   EXPECT_EQ(t.sessions, 1u);
   EXPECT_EQ(t.finalBalances, (Histogram{{678, 1}}));
@@ -111,7 +111,7 @@ TEST(Session, CountsAgreeWithEachOther) {
   EXPECT_EQ(sum(t, Var::Chains), sum(t, Var::NormalJackpots));
   EXPECT_EQ(static_cast<std::int64_t>(countOf(t.chains)), sum(t, Var::Chains));
   // Each session leaves one drought running unless its last game won.
-  EXPECT_LE(t.droughts[kNormal].censored + t.droughts[kKakuhen].censored, 12u);
+  EXPECT_LE(t.droughts[kNormalMode].censored + t.droughts[kKakuhenMode].censored, 12u);
   for (const DroughtCounts& d : t.droughts) {
     for (std::size_t k = 0; k < kDroughtMarks.size(); ++k) EXPECT_LE(d.reached[k], d.eligible[k]);
   }
