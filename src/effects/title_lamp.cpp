@@ -17,6 +17,15 @@ void OnTtai(Machine& m) {
   m.TaiStep = (step + 1) % kChaseLetters;
 }
 
+void TtaiTicks(Machine& m, std::uint32_t count) {
+  if (count == 0) return;
+  // Each step paints the whole title and lights one letter on from the last: the last step,
+  // count - 1 letters on, is all that remains.
+  const std::int64_t step = (static_cast<std::int64_t>(m.TaiStep) + (count - 1)) % kChaseLetters;
+  m.TaiStep = static_cast<std::int32_t>((step + kChaseLetters) % kChaseLetters);
+  OnTtai(m);
+}
+
 void OnTtai2(Machine& m) {
   PaintTitle(m, m.form.label(Tai(0)).fore == colours::Blue ? colours::PaleCyan : colours::Blue);
 }

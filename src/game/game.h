@@ -7,6 +7,13 @@ namespace quindaro {
 
 // Runs the handler bound to a timer.
 void Dispatch(Machine& m, TimerId id);
+// Runs `count` consecutive ticks of a timer, in one step where its handler allows.
+void DispatchTicks(Machine& m, TimerId id, std::uint32_t count);
+// For a host that shows nothing between ticks: the display-only repeating timers, whose runs
+// of ticks can be played in one step (the reels' spin steps, the title's chase and blink, the
+// kakuhen caption's blink, the premium lamp's), are computed when observed from now on. What
+// every other handler sees, draws and shows is as it would be tick by tick.
+void ComputeUnseenTicksWhenObserved(Machine& m);
 
 // The machine with its handlers bound: what the window drives and the tests play.
 class Game final : public TickSink {
@@ -23,6 +30,7 @@ class Game final : public TickSink {
   void runFor(Millis span) { runUntil(machine_.timers.now() + span); }
 
   void onTick(TimerId id) override { Dispatch(machine_, id); }
+  void onTicks(TimerId id, std::uint32_t count) override { DispatchTicks(machine_, id, count); }
 
  private:
   Machine machine_;

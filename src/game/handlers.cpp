@@ -21,6 +21,37 @@ void OnTimer1(Machine& m) { SpinTick(m, 0); }
 void OnTimer2(Machine& m) { SpinTick(m, 1); }
 void OnTimer3(Machine& m) { SpinTick(m, 2); }
 
+// Runs of ticks in one step, for the repeating timers that may be computed when observed.
+// Each changes only what no other handler reads but its own timer's (the reels, the title,
+// the kakuhen caption, the premium lamp), reads no clock, draws nothing and times no timer;
+// no two of them change the same control (the title's chase and its blink never run
+// together: each game start and each reach switches one off as it switches the other on).
+using RunHandler = void (*)(Machine&, std::uint32_t);
+
+// A handler that sends whatever it finds into a pair of states and then swaps them: after
+// its first tick the ticks alternate, so an odd run leaves what one tick does, an even one
+// what two do (the same controls changed, as the window would have repainted them).
+template <Handler h>
+void Alternating(Machine& m, std::uint32_t count) {
+  if (count == 0) return;
+  h(m);
+  if (count % 2 == 0) h(m);
+}
+
+struct RunBinding {
+  TimerId id;
+  RunHandler handler;
+};
+constexpr std::array<RunBinding, 7> kRunBindings{{
+    {TimerId::Timer1, [](Machine& m, std::uint32_t n) { SpinTicks(m, 0, n); }},
+    {TimerId::Timer2, [](Machine& m, std::uint32_t n) { SpinTicks(m, 1, n); }},
+    {TimerId::Timer3, [](Machine& m, std::uint32_t n) { SpinTicks(m, 2, n); }},
+    {TimerId::Ttai, TtaiTicks},
+    {TimerId::Ttai2, Alternating<OnTtai2>},
+    {TimerId::Tkaku, Alternating<OnTkaku>},
+    {TimerId::Pre2, Alternating<OnPre2>},
+}};
+
 struct Binding {
   TimerId id;
   Handler handler;
@@ -57,6 +88,20 @@ static_assert(inRosterOrder(), "every timer bound once, in roster order");
 }  // namespace
 
 void Dispatch(Machine& m, TimerId id) { kBindings[index(id)].handler(m); }
+
+void DispatchTicks(Machine& m, TimerId id, std::uint32_t count) {
+  for (const RunBinding& run : kRunBindings) {
+    if (run.id == id) {
+      run.handler(m, count);
+      return;
+    }
+  }
+  for (std::uint32_t k = 0; k < count; ++k) Dispatch(m, id);
+}
+
+void ComputeUnseenTicksWhenObserved(Machine& m) {
+  for (const RunBinding& run : kRunBindings) m.timers.computeWhenObserved(run.id);
+}
 
 void Game::clickStart() { ClickStart(machine_); }
 

@@ -45,14 +45,29 @@ void StopAt(Machine& m, int r, int k) {
   m.Pos(r) = k;
 }
 
+namespace {
+// Positions stay on the strip, but one set from outside need not be: modulo 14 all the same.
+int OnStrip(std::int64_t position) {
+  return static_cast<int>(((position % kStripLength) + kStripLength) % kStripLength);
+}
+}  // namespace
+
 void SpinTick(Machine& m, int r) {
   std::int32_t& position = m.Pos(r);
-  // Positions stay on the strip, but one set from outside need not be: modulo 14 all the same.
   int k = position;
-  if (k < 0 || k >= kStripLength) k = ((k % kStripLength) + kStripLength) % kStripLength;
+  if (k < 0 || k >= kStripLength) k = OnStrip(k);
   m.form.setInd(r, kIndexTexts[static_cast<std::size_t>(k)]);
   ShowSymbol(m, r, k);
   position = k + 1 < kStripLength ? k + 1 : 0;
+}
+
+void SpinTicks(Machine& m, int r, std::uint32_t count) {
+  if (count == 0) return;
+  // Each step shows the position and moves on by one, and a step shows nothing that the next
+  // does not overwrite: the last one, count - 1 places on, is all that remains.
+  std::int32_t& position = m.Pos(r);
+  position = OnStrip(static_cast<std::int64_t>(position) + (count - 1));
+  SpinTick(m, r);
 }
 
 bool SameSymbol(const Machine& m, int a, int b) {

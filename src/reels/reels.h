@@ -13,6 +13,8 @@ void ShowSymbol(Machine& m, int r, int k);
 void StopAt(Machine& m, int r, int k);
 // One spin step of reel r: show position modulo 14, record it in `Ind(r)`, move on by one.
 void SpinTick(Machine& m, int r);
+// `count` spin steps of reel r with nothing in between, in one: only the last one shows.
+void SpinTicks(Machine& m, int r, std::uint32_t count);
 
 // Two reels show the same symbol exactly when their captions are equal as texts.
 bool SameSymbol(const Machine& m, int a, int b);

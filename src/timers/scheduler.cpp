@@ -1,6 +1,8 @@
 #include "timers/scheduler.h"
 
 #include <algorithm>
+#include <limits>
+#include <stdexcept>
 
 namespace quindaro {
 
@@ -18,11 +20,7 @@ void Scheduler::arm(std::size_t i, Millis deadline) {
   slot.armed = true;
   slot.deadline = deadline;
   slot.order = nextOrder_++;
-  // Within one millisecond pollers look first, so a poller sees what the ticks before that
-  // millisecond left, never a change made in it: the same on its first tick, when it is woken
-  // 1 ms after a change, and when another timer is due in the same millisecond.
-  const DueKey key =
-      (static_cast<DueKey>(deadline) << 1) | (slot.pattern == Pattern::Poller ? 0 : 1);
+  const DueKey key = dueKey(deadline, slot.pattern);
   // From the soonest end, past every timer due before this one or with it, armed earlier.
   std::size_t p = dueCount_++;
   for (; p > 0 && due_[p - 1].key <= key; --p) due_[p] = due_[p - 1];
@@ -82,36 +80,102 @@ Millis Scheduler::nextDeadline() const {
   return p < 0 ? kNever : static_cast<Millis>(due_[static_cast<std::size_t>(p)].key >> 1);
 }
 
-void Scheduler::deliver(std::size_t i, Millis clock, TickSink& sink) {
+void Scheduler::computeWhenObserved(TimerId id) {
+  Slot& slot = slots_[index(id)];
+  if (slot.pattern != Pattern::Repeating) {
+    throw std::invalid_argument("only a repeating timer can be computed when observed");
+  }
+  slot.observed = true;
+}
+
+std::uint32_t Scheduler::begin(std::size_t i, Millis clock) {
   Slot& slot = slots_[i];
   tickDeadline_ = slot.deadline;
   now_ = std::max({now_, slot.deadline, clock - kJitterTolerance});
-
-  const std::uint32_t generation = slot.generation;
   // The tick is consumed now: a handler that re-enables its own timer after stopping it arms
   // a fresh period (rule 1), and one that only stops it ends it (rule 3).
   unlist(i);
-  ++ticks_;
-  sink.onTick(static_cast<TimerId>(i));
+  return slot.generation;
+}
 
+void Scheduler::wakeParked() {
+  for (std::size_t p = 0; p < parkedCount_; ++p) {
+    slots_[parked_[p]].parked = false;
+    arm(parked_[p], now_ + 1);
+  }
+  parkedCount_ = 0;
+}
+
+void Scheduler::finish(std::size_t i, std::uint32_t generation, Millis last, Millis clock) {
+  Slot& slot = slots_[i];
   const bool continues = slot.enabled && !slot.armed && slot.generation == generation;
   const bool idlePoller = continues && slot.pattern == Pattern::Poller;
-  if (!idlePoller) {
-    // This handler may have changed what the parked pollers wait for.
-    for (std::size_t p = 0; p < parkedCount_; ++p) {
-      slots_[parked_[p]].parked = false;
-      arm(parked_[p], now_ + 1);
-    }
-    parkedCount_ = 0;
-  }
+  // Unless it was an idle poller's, this tick's handler may have changed what the parked
+  // pollers wait for.
+  if (!idlePoller) wakeParked();
   if (idlePoller) {
     slot.parked = true;
     parked_[parkedCount_++] = static_cast<std::uint8_t>(i);
   } else if (continues) {
-    Millis next = now_ + slot.interval;
+    Millis next = last + slot.interval;
     if (next <= clock) next = clock + slot.interval;  // at most one pending tick per timer
     arm(i, next);
   }
+}
+
+void Scheduler::deliver(std::size_t i, Millis clock, TickSink& sink) {
+  const std::uint32_t generation = begin(i, clock);
+  ++ticks_;
+  ++sinkCalls_;
+  sink.onTick(static_cast<TimerId>(i));
+  finish(i, generation, now_, clock);
+}
+
+Scheduler::DueKey Scheduler::nextOtherKey() const {
+  for (int p = nextDue(); p >= 0; --p) {
+    const Due& due = due_[static_cast<std::size_t>(p)];
+    if (!slots_[due.slot].observed) return due.key;
+  }
+  return std::numeric_limits<DueKey>::max();
+}
+
+template <typename ClockFor>
+void Scheduler::deliverRun(std::size_t i, Millis t, TickSink& sink, ClockFor clockFor) {
+  Slot& slot = slots_[i];
+  Millis clock = clockFor(slot.deadline);
+  const std::uint32_t generation = begin(i, clock);
+  // The first tick wakes the parked pollers, as any tick but an idle poller's does; woken,
+  // they are due 1 ms on and end the run there.
+  wakeParked();
+  // Each later tick of the run comes one period after the one before, as finish() would arm
+  // it, and belongs to the run while it is due by t and before every other armed timer (at an
+  // equal deadline the other one goes first, armed before this period was). No handler runs
+  // in between, so nothing else can be armed meanwhile. On the real clock a timer never ticks
+  // twice in one advance (the no-burst rule puts the next period after the clock), so a run
+  // there is its first tick; on the virtual clock every tick is at its deadline, so the run's
+  // ticks are whole periods apart and can be counted at once. The run's later ticks leave
+  // now() as it is: other runs due before the next other timer start from their own first
+  // ticks, which may come before this run's last.
+  Millis next = now_ + slot.interval;
+  if (next <= clock) next = clock + slot.interval;
+  const DueKey limit = nextOtherKey();
+  Millis bound = t;
+  if (limit != std::numeric_limits<DueKey>::max()) {
+    bound = std::min(bound, static_cast<Millis>(limit >> 1) - 1);
+  }
+  Millis last = now_;
+  std::uint32_t count = 1;
+  if (next <= bound) {
+    constexpr Millis kMostMore = std::numeric_limits<std::uint32_t>::max() - 1;
+    const Millis more = std::min((bound - next) / slot.interval + 1, kMostMore);
+    count += static_cast<std::uint32_t>(more);
+    last = next + (more - 1) * slot.interval;
+    clock = clockFor(last);
+  }
+  ticks_ += count;
+  ++sinkCalls_;
+  sink.onTicks(static_cast<TimerId>(i), count);
+  finish(i, generation, last, clock);
 }
 
 template <typename ClockFor>
@@ -120,7 +184,11 @@ void Scheduler::deliverDue(Millis t, TickSink& sink, ClockFor clockFor) {
     const Due& due = due_[static_cast<std::size_t>(p)];
     const auto deadline = static_cast<Millis>(due.key >> 1);
     if (deadline > t) break;
-    deliver(due.slot, clockFor(deadline), sink);
+    if (slots_[due.slot].observed) {
+      deliverRun(due.slot, t, sink, clockFor);
+    } else {
+      deliver(due.slot, clockFor(deadline), sink);
+    }
   }
   now_ = std::max(now_, t);
 }

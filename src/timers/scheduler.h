@@ -15,6 +15,12 @@ using Millis = std::int64_t;
 class TickSink {
  public:
   virtual void onTick(TimerId id) = 0;
+  // `count` consecutive ticks of one timer computed when observed (see
+  // Scheduler::computeWhenObserved), with now() at the first of them. Only a sink that lets
+  // timers be computed so receives these; by default each tick is delivered on its own.
+  virtual void onTicks(TimerId id, std::uint32_t count) {
+    for (std::uint32_t k = 0; k < count; ++k) onTick(id);
+  }
 
  protected:
   ~TickSink() = default;
@@ -51,6 +57,19 @@ class TickSink {
 // among equal deadlines, a poller on any tick sees what the ticks of earlier milliseconds
 // left and nothing of its own millisecond, so parked or not it acts on the same state at the
 // same time as a poller ticking every millisecond.
+//
+// Ticks computed when observed. A host that shows nothing between ticks (the simulator) may
+// mark repeating timers whose handler only moves state of its own, that nothing but another
+// handler reads: it then receives a run of such a timer's ticks in one call, onTicks(id, n),
+// when the run is over, that is when the next other timer is due or the clock's advance ends.
+// The run's ticks come at the times they would have come one by one (each period from the
+// last, the no-burst rule included) and count in ticksDelivered(); the ticks of other timers
+// see the state they would have seen. For this to hold, such a handler
+// - enables, stops and re-times no timer and draws nothing, and
+// - commutes with the other timers computed when observed (they change disjoint state),
+// so that only the order against the other timers matters, and that is kept: a run ends
+// before the first tick of another timer, parked pollers woken by its first tick included.
+// The window marks none: it paints every tick.
 class Scheduler {
  public:
   Scheduler();
@@ -88,8 +107,14 @@ class Scheduler {
   // handler, it tells which timers that handler (re)started (benchmarks measure pauses so).
   std::uint64_t armStamp(TimerId id) const { return slots_[index(id)].order; }
 
+  // Lets the timer's ticks be computed when observed, as above (a repeating timer only).
+  void computeWhenObserved(TimerId id);
+  bool computedWhenObserved(TimerId id) const { return slots_[index(id)].observed; }
+
   // How many ticks have been delivered since construction (benchmarks and tests).
   std::uint64_t ticksDelivered() const { return ticks_; }
+  // How many calls the sink has had for them: fewer where runs were computed when observed.
+  std::uint64_t sinkCalls() const { return sinkCalls_; }
 
   // How far logical time may trail the real clock: desktop scheduling jitter.
   static constexpr Millis kJitterTolerance = 50;
@@ -99,6 +124,12 @@ class Scheduler {
   // plus one for a timer that is not a poller). Among equal keys the one armed first is due
   // first: a newly armed timer is placed behind those. Deadlines are never negative.
   using DueKey = std::uint64_t;
+  // Within one millisecond pollers look first, so a poller sees what the ticks before that
+  // millisecond left, never a change made in it: the same on its first tick, when it is woken
+  // 1 ms after a change, and when another timer is due in the same millisecond.
+  static constexpr DueKey dueKey(Millis deadline, Pattern pattern) {
+    return (static_cast<DueKey>(deadline) << 1) | (pattern == Pattern::Poller ? 0 : 1);
+  }
 
   struct Slot {
     Millis deadline = 0;
@@ -106,8 +137,9 @@ class Scheduler {
     std::uint32_t generation = 0;  // bumped whenever the timer turns on
     std::uint16_t interval = 1;
     bool enabled = false;
-    bool armed = false;   // in due_, with a deadline
-    bool parked = false;  // an idle poller waiting for another tick
+    bool armed = false;     // in due_, with a deadline
+    bool parked = false;    // an idle poller waiting for another tick
+    bool observed = false;  // computed when observed
     Pattern pattern = Pattern::Stage;
   };
   // An armed timer in due_: the few that are, side by side and sorted, latest first, so the
@@ -123,7 +155,18 @@ class Scheduler {
   void unlist(std::size_t i);
   // The place in due_ of the armed timer due first, or -1.
   int nextDue() const { return static_cast<int>(dueCount_) - 1; }
+  // Starts the tick of armed timer i due first: logical time, the tick consumed.
+  std::uint32_t begin(std::size_t i, Millis clock);
+  // After its handler: parked pollers woken, the timer re-armed one period after the logical
+  // time `last` of its (last) tick, or parked.
+  void finish(std::size_t i, std::uint32_t generation, Millis last, Millis clock);
+  void wakeParked();
   void deliver(std::size_t i, Millis clock, TickSink& sink);
+  // A timer computed when observed: its run of ticks up to the next other timer's or t.
+  template <typename ClockFor>
+  void deliverRun(std::size_t i, Millis t, TickSink& sink, ClockFor clockFor);
+  // The key of the armed timer due first that is not computed when observed.
+  DueKey nextOtherKey() const;
   template <typename ClockFor>
   void deliverDue(Millis t, TickSink& sink, ClockFor clockFor);
 
@@ -136,6 +179,7 @@ class Scheduler {
   Millis tickDeadline_ = 0;
   std::uint64_t nextOrder_ = 1;  // 0 is no arming yet
   std::uint64_t ticks_ = 0;
+  std::uint64_t sinkCalls_ = 0;
 };
 
 }  // namespace quindaro

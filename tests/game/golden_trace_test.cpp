@@ -18,6 +18,7 @@
 
 #include "board/board.h"
 #include "game/game.h"
+#include "game/trace_digest.h"
 #include "support/scripted_draws.h"
 
 namespace quindaro {
@@ -26,62 +27,17 @@ namespace {
 constexpr std::uint64_t kSeed = 20261222;
 constexpr std::int64_t kGames = 10'000;
 
-// FNV-1a over 64 bits: order-sensitive, so the digest tells apart the same events in another
-// order.
-class Digest {
- public:
-  void add(std::uint64_t value) {
-    for (int byte = 0; byte < 8; ++byte) addByte(static_cast<std::uint8_t>(value >> (8 * byte)));
-  }
-  void add(std::string_view text) {
-    add(text.size());
-    for (const char c : text) addByte(static_cast<std::uint8_t>(c));
-  }
-  std::uint64_t value() const { return hash_; }
-
- private:
-  void addByte(std::uint8_t b) {
-    hash_ ^= b;
-    hash_ *= 0x100'0000'01B3ull;
-  }
-  std::uint64_t hash_ = 0xCBF2'9CE4'8422'2325ull;
-};
-
-// The seeded draws, each one folded into the digest as it is made.
-class RecordedDraws final : public Drawer {
- public:
-  RecordedDraws(Digest& digest, std::ostream* text) : digest_(digest), text_(text) {}
-  int Draw(int n) override {
-    const int outcome = seeded_.Draw(n);
-    digest_.add(0xD0);
-    digest_.add(static_cast<std::uint64_t>(n));
-    digest_.add(static_cast<std::uint64_t>(outcome));
-    ++count_;
-    if (text_ != nullptr) *text_ << "draw " << n << ' ' << outcome << '\n';
-    return outcome;
-  }
-  std::uint64_t count() const { return count_; }
-
- private:
-  SeededDrawer seeded_{kSeed};
-  Digest& digest_;
-  std::ostream* text_;
-  std::uint64_t count_ = 0;
-};
+using testing::Digest;
+using testing::RecordedDraws;
 
 // Delivers each tick to its handler and folds the tick and what it changed into the digest.
 class Recorder final : public TickSink {
  public:
-  Recorder(Game& game, Digest& digest, std::ostream* text)
-      : game_(game), digest_(digest), text_(text) {}
+  Recorder(Game& game, Digest& digest, std::ostream* text) : game_(game), fold_{digest, text} {}
 
   void onTick(TimerId id) override {
     Machine& m = game_.machine();
-    const Millis at = m.timers.now();
-    digest_.add(0x71);
-    digest_.add(static_cast<std::uint64_t>(at));
-    digest_.add(index(id));
-    if (text_ != nullptr) *text_ << at << ' ' << timerName(id) << '\n';
+    fold_.tick(m.timers.now(), id);
     Dispatch(m, id);
     recordChanges();
   }
@@ -90,39 +46,14 @@ class Recorder final : public TickSink {
     Machine& m = game_.machine();
     const auto changed = m.form.takeChanges();
     for (ControlId id = 0; id < ids::kControlCount; ++id) {
-      if (!changed.test(id)) continue;
-      digest_.add(id);
-      if (isCircle(id)) {
-        digest_.add(m.form.circle(id).fill.value);
-        if (text_ != nullptr) *text_ << "  fill " << int{id} << ' ' << m.form.circle(id).fill.value;
-      } else {
-        const Label& l = m.form.label(id);
-        digest_.add(l.caption);
-        digest_.add(l.fore.value);
-        digest_.add(l.visible ? 1 : 0);
-        digest_.add(static_cast<std::uint64_t>(l.rect.left));
-        if (text_ != nullptr) {
-          *text_ << "  label " << int{id} << ' ' << l.caption << ' ' << l.fore.value << ' '
-                 << l.visible << ' ' << l.rect.left;
-        }
-      }
-      if (text_ != nullptr) *text_ << '\n';
+      if (changed.test(id)) fold_.control(m.form, id);
     }
-    for (int i = 0; i < kIndCount; ++i) digest_.add(m.form.Ind(i));
-    for (const std::int64_t v :
-         {std::int64_t{m.Pos0}, std::int64_t{m.Pos1}, std::int64_t{m.Pos2}, std::int64_t{m.TaiStep},
-          std::int64_t{m.HitSlot}, std::int64_t{m.OutSlot}}) {
-      digest_.add(static_cast<std::uint64_t>(v));
-    }
-    for (int b = 0; b < kButtonCount; ++b) {
-      digest_.add(m.form.button(static_cast<ButtonId>(b)).enabled ? 1 : 0);
-    }
+    fold_.formLevel(m);
   }
 
  private:
   Game& game_;
-  Digest& digest_;
-  std::ostream* text_;
+  testing::TraceFold fold_;
 };
 
 struct Trace {
@@ -140,7 +71,7 @@ Trace play() {
     file = std::make_unique<std::ofstream>(path);
   }
   Digest digest;
-  RecordedDraws draws(digest, file.get());
+  RecordedDraws draws(kSeed, digest, file.get());
   Game game(draws);
   Recorder recorder(game, digest, file.get());
   Machine& m = game.machine();

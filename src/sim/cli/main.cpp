@@ -121,6 +121,7 @@ struct Options {
   std::string json;
   std::string plot;
   bool quiet = false;
+  bool everyTick = false;
   std::vector<std::string> mergeFiles;
 };
 
@@ -261,8 +262,10 @@ int run(Options o) {
   std::atomic<std::uint64_t> finished{0};
   const std::uint64_t total = sessionCount(assigned) * identity.gamesPerSession;
   Progress progress(!o.quiet && ::isatty(STDERR_FILENO) == 1, total);
-  auto playing = std::async(
-      std::launch::async, [&] { return playSessions(identity, assigned, jobs, gStop, finished); });
+  const TickPath path = o.everyTick ? TickPath::EveryTick : TickPath::ComputedWhenObserved;
+  auto playing = std::async(std::launch::async, [&] {
+    return playSessions(identity, assigned, jobs, gStop, finished, path);
+  });
   while (playing.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready) {
     progress.update(finished.load(std::memory_order_relaxed));
   }
@@ -339,6 +342,10 @@ int main(int argc, char** argv) {
                  "combines the parts")
       ->type_name("K/N");
   app.add_flag("--quiet,-q", o.quiet, "No progress line on standard error");
+  app.add_flag("--every-tick", o.everyTick,
+               "Deliver every tick of the reels' spin to its handler, as the window does, "
+               "instead of computing a run of them when something looks (slower, for checking: "
+               "the counts and the report are the same)");
   addOutputOptions(app, o);
 
   CLI::App* mergeCommand =
@@ -352,7 +359,8 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
     if (mergeCommand->parsed()) {
-      for (const char* option : {"--games", "--sessions", "--seed", "--jobs", "--shard"}) {
+      for (const char* option :
+           {"--games", "--sessions", "--seed", "--jobs", "--shard", "--every-tick"}) {
         if (app.count(option) > 0) throw UsageError(std::string("merge takes no ") + option);
       }
       return merge(o);

@@ -108,7 +108,7 @@ std::vector<SessionSpan> without(const std::vector<SessionSpan>& spans,
 
 Results playSessions(const RunIdentity& run, const std::vector<SessionSpan>& assigned,
                      unsigned jobs, const std::atomic<bool>& stop,
-                     std::atomic<std::uint64_t>& finished) {
+                     std::atomic<std::uint64_t>& finished, TickPath path) {
   const SlumpGrid grid = SlumpGrid::forGames(run.gamesPerSession);
   SessionQueue queue(assigned);
   std::atomic<bool> failed{false};
@@ -116,7 +116,7 @@ Results playSessions(const RunIdentity& run, const std::vector<SessionSpan>& ass
 
   const auto work = [&](Worker& worker) {
     try {
-      SessionPlayer player(run.seed, run.gamesPerSession, grid, worker.tally, stop, finished);
+      SessionPlayer player(run.seed, run.gamesPerSession, grid, worker.tally, stop, finished, path);
       std::uint64_t index = 0;
       while (!stop.load(std::memory_order_relaxed) && !failed.load() && queue.take(index)) {
         const SessionResult result = player.play(index);

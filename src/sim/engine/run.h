@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/engine/tally.h"
+#include "sim/engine/tick_path.h"
 
 namespace quindaro::sim {
 
@@ -62,9 +63,11 @@ std::vector<SessionSpan> shardSessions(std::uint64_t sessions, std::uint64_t k, 
 // a maximum or a union by session, the result is the same whatever the number of threads.
 // When `stop` turns true every thread ends its session at the next game start, and the
 // results say which sessions were finished. `finished` counts games done, for progress.
+// `path` changes the speed, never the counts.
 Results playSessions(const RunIdentity& run, const std::vector<SessionSpan>& assigned,
                      unsigned jobs, const std::atomic<bool>& stop,
-                     std::atomic<std::uint64_t>& finished);
+                     std::atomic<std::uint64_t>& finished,
+                     TickPath path = TickPath::ComputedWhenObserved);
 
 // Adds the counts of disjoint parts of one run. Throws MergeError when they are not.
 struct MergeError : std::runtime_error {

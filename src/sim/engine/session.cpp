@@ -53,13 +53,14 @@ constexpr std::uint64_t kReportEvery = 4096;
 
 SessionPlayer::SessionPlayer(std::uint64_t runSeed, std::uint64_t gamesPerSession,
                              const SlumpGrid& grid, Tally& tally, const std::atomic<bool>& stop,
-                             std::atomic<std::uint64_t>& finished)
+                             std::atomic<std::uint64_t>& finished, TickPath path)
     : runSeed_(runSeed),
       games_(gamesPerSession),
       grid_(grid),
       tally_(tally),
       stop_(stop),
-      finished_(finished) {
+      finished_(finished),
+      path_(path) {
   if (tally_.checkpoints.size() < grid_.games.size()) tally_.checkpoints.resize(grid_.games.size());
 }
 
@@ -91,6 +92,7 @@ SessionResult SessionPlayer::play(std::uint64_t index, Drawer& draws) {
   checkpointBalances_.clear();
   nextCheckpoint_ = 0;
 
+  if (path_ == TickPath::ComputedWhenObserved) ComputeUnseenTicksWhenObserved(game.machine());
   game.clickStart();
   Scheduler& timers = game.machine().timers;
   while (!over_) {

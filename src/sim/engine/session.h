@@ -7,6 +7,7 @@
 
 #include "game/game.h"
 #include "sim/engine/tally.h"
+#include "sim/engine/tick_path.h"
 
 namespace quindaro::sim {
 
@@ -25,7 +26,8 @@ class SessionPlayer final : public TickSink {
   // `stop`, when it turns true, ends the session at its next game start; `finished` counts
   // the games played to their end, a few thousand at a time so that threads seldom share it.
   SessionPlayer(std::uint64_t runSeed, std::uint64_t gamesPerSession, const SlumpGrid& grid,
-                Tally& tally, const std::atomic<bool>& stop, std::atomic<std::uint64_t>& finished);
+                Tally& tally, const std::atomic<bool>& stop, std::atomic<std::uint64_t>& finished,
+                TickPath path = TickPath::ComputedWhenObserved);
 
   // Plays session `index` from Start: game 1 begins at the first `Timer8` tick and the
   // session ends at the start of the game after the last, which is not delivered. Throws
@@ -35,6 +37,11 @@ class SessionPlayer final : public TickSink {
   SessionResult play(std::uint64_t index, Drawer& draws);
 
   void onTick(TimerId id) override;
+  // Only the display-only repeating timers come so (spin steps, title, blinks), and they
+  // decide no figure.
+  void onTicks(TimerId id, std::uint32_t count) override {
+    DispatchTicks(game_->machine(), id, count);
+  }
 
  private:
   void onGameStart();
@@ -51,6 +58,7 @@ class SessionPlayer final : public TickSink {
   Tally& tally_;
   const std::atomic<bool>& stop_;
   std::atomic<std::uint64_t>& finished_;
+  const TickPath path_;
 
   // The session in play.
   Game* game_ = nullptr;

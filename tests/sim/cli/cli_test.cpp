@@ -153,6 +153,7 @@ TEST_F(SimProgram, RefusesBadUsageWithOneLineAndStatus2) {
       {{"--plot", "slump.gif"}, 2, "quindaro-sim: --plot: slump.gif must end in .png or .svg"},
       {{"merge"}, 2, "quindaro-sim: "},
       {{"--games", "5", "merge", "a.json"}, 2, "quindaro-sim: merge takes no --games"},
+      {{"--every-tick", "merge", "a.json"}, 2, "quindaro-sim: merge takes no --every-tick"},
       {{"--json", "missing/out.json"}, 1, "quindaro-sim: cannot write missing/out.json: No such"},
       {{"--json", "."}, 1, "quindaro-sim: cannot write .: Is a directory"},
       {{"merge", "absent.json"}, 1, "quindaro-sim: cannot read absent.json: No such file"},
@@ -173,7 +174,7 @@ TEST_F(SimProgram, AnswersHelpAndVersion) {
   const Outcome help = run({"--help"});
   EXPECT_EQ(help.status, 0);
   for (const char* option : {"--games", "--sessions", "--seed", "--jobs", "--json", "--plot",
-                             "--shard", "--quiet", "merge"}) {
+                             "--shard", "--quiet", "--every-tick", "merge"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   const Outcome version = run({"--version"});
@@ -193,6 +194,27 @@ TEST_F(SimProgram, TheReportIsTheSameOnOneThreadAndOnEight) {
   EXPECT_EQ(one.err, "") << "no progress line when standard error is not a terminal";
   EXPECT_NE(one.out.find("QUINDARO simulation: 6 sessions of 1,500 games, seed 42"),
             std::string::npos);
+}
+
+// The reels' spin steps are computed when observed unless --every-tick asks for each one to
+// be played: the text report and the JSON must be the same bytes either way, whatever the
+// seed and the shape of the run.
+TEST_F(SimProgram, EveryTickGivesTheBytesOfTheDefaultPath) {
+  const std::vector<std::vector<std::string>> runs{
+      {"--games", "3000", "--sessions", "8", "--seed", "1"},
+      {"--games", "700", "--sessions", "30", "--seed", "7"},
+      {"--games", "20000", "--sessions", "2", "--seed", "20261222"},
+  };
+  for (const auto& shape : runs) {
+    const Outcome skipping = run(shape + std::vector<std::string>{"--json", "default.json"});
+    const Outcome every =
+        run(shape + std::vector<std::string>{"--every-tick", "--json", "every.json"});
+    ASSERT_EQ(skipping.status, 0) << skipping.err;
+    ASSERT_EQ(every.status, 0) << every.err;
+    EXPECT_EQ(skipping.out, every.out) << shape[1] << " games, seed " << shape[5];
+    EXPECT_EQ(readFile(path("default.json")), readFile(path("every.json")))
+        << shape[1] << " games, seed " << shape[5];
+  }
 }
 
 TEST_F(SimProgram, ThreeShardsMergeIntoTheBytesOfOneRun) {

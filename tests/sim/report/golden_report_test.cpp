@@ -52,10 +52,11 @@ std::string firstDifference(const std::string& want, const std::string& got) {
   }
 }
 
-void expectGolden(const std::string& name, const std::string& output) {
+// `mayRewrite`: when rewriting is asked for, this output is the one written.
+void expectGolden(const std::string& name, const std::string& output, bool mayRewrite = true) {
   const std::string path = std::string(QUINDARO_SIM_GOLDEN_DIR) + "/" + name;
   const std::string text = withoutVersion(output);
-  if (std::getenv("QUINDARO_UPDATE_GOLDEN") != nullptr) {
+  if (mayRewrite && std::getenv("QUINDARO_UPDATE_GOLDEN") != nullptr) {
     std::ofstream(path, std::ios::binary) << text;
     return;
   }
@@ -83,11 +84,18 @@ TEST_P(GoldenReport, TextAndResultsFileAreTheGoldenBytes) {
   std::atomic<bool> stop{false};
   std::atomic<std::uint64_t> finished{0};
   const RunIdentity run{QUINDARO_VERSION, g.seed, g.games, g.sessions};
-  // Two threads: the bytes must not depend on how sessions are shared out.
-  const Results results = playSessions(run, {{0, g.sessions - 1}}, 2, stop, finished);
-  const Report report = makeReport(results, exactFigures(g.games));
-  expectGolden(std::string(g.name) + ".txt", reportText(report));
-  expectGolden(std::string(g.name) + ".json", resultsDocument(results, reportJson(report)));
+  // The simulator's own path, then every tick played one by one (--every-tick): the same
+  // bytes, which the first writes when rewriting is asked for.
+  for (const TickPath path : {TickPath::ComputedWhenObserved, TickPath::EveryTick}) {
+    const bool everyTick = path == TickPath::EveryTick;
+    SCOPED_TRACE(everyTick ? "every tick" : "computed when observed");
+    // Two threads: the bytes must not depend on how sessions are shared out.
+    const Results results = playSessions(run, {{0, g.sessions - 1}}, 2, stop, finished, path);
+    const Report report = makeReport(results, exactFigures(g.games));
+    expectGolden(std::string(g.name) + ".txt", reportText(report), !everyTick);
+    expectGolden(std::string(g.name) + ".json", resultsDocument(results, reportJson(report)),
+                 !everyTick);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeded, GoldenReport, ::testing::ValuesIn(kRuns), [](const auto& info) {
