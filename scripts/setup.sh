@@ -4,6 +4,7 @@
 #   --package   the Debian package's
 #   --valgrind  valgrind, for scripts/valgrind.sh
 #   --web       the browser build's (scripts/web.sh)
+#   --slurm     a single-node Slurm with munge, for scripts/check-slurm.sh
 # Options combine. Safe to run any number of times.
 set -euo pipefail
 
@@ -18,6 +19,11 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang-format
   xvfb xauth xdotool x11-utils dbus-x11 at-spi2-core python3-pyatspi imagemagick parallel
   lintian appstream desktop-file-utils
+  clang-14 libfuzzer-14-dev libclang-rt-14-dev
+  strace
+  # A real screen reader for the end-to-end test: Orca, the speech server it talks to with a
+  # voice, and the ALSA output that speech is sent to (ALSA's null device).
+  orca speech-dispatcher speech-dispatcher-espeak-ng speech-dispatcher-audio-plugins libasound2
 )
 # CPack finds the shared libraries' packages with dpkg-shlibdeps, and the programs among the
 # files with file.
@@ -29,6 +35,8 @@ web_packages=(emscripten node-acorn fonttools python3-brotli python3-pil)
 # Its tests: the core's suite built for WebAssembly from Debian's GoogleTest sources, and the
 # page in a real Chromium driven by Selenium, its pictures compared with Pillow.
 web_test_packages=(googletest chromium chromium-driver python3-selenium)
+# The daemons are started by hand by scripts/check-slurm.sh; ss tells which address they bind.
+slurm_packages=(slurm-wlm munge iproute2 python3)
 
 for option in "$@"; do
   case "$option" in
@@ -39,8 +47,9 @@ for option in "$@"; do
     --package) packages+=("${package_packages[@]}") ;;
     --valgrind) packages+=(valgrind) ;;
     --web) packages+=("${web_packages[@]}") ;;
+    --slurm) packages+=("${slurm_packages[@]}") ;;
     *)
-      echo "usage: scripts/setup.sh [--test] [--package] [--valgrind] [--web]" >&2
+      echo "usage: scripts/setup.sh [--test] [--package] [--valgrind] [--web] [--slurm]" >&2
       exit 2
       ;;
   esac

@@ -46,6 +46,12 @@ class MachineCanvas final : public QWidget {
 
   AccessibleLabels& accessibleLabels() const { return *accessible_; }
 
+  // What the machine last said of play: its notification's name and the canvas's
+  // description. Each phrase is announced by showing the notification, which a screen reader
+  // speaks wherever the focus is (every phrase, also one equal to the last).
+  void narrate(const QString& phrase);
+  const QString& narration() const { return narration_; }
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -66,6 +72,7 @@ class MachineCanvas final : public QWidget {
   std::array<QString, ids::kLabelCount> captions_;
   std::array<QRect, ids::kControlCount> footprints_{};
   std::unique_ptr<AccessibleLabels> accessible_;
+  QString narration_;
 };
 
 }  // namespace quindaro

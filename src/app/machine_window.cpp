@@ -6,7 +6,6 @@
 #include <QIcon>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyle>
 
 #include "app/font_book.h"
 #include "app/machine_canvas.h"
@@ -57,6 +56,14 @@ QString buttonStyle(const QColor& back) {
 
 }  // namespace
 
+QPoint openingPlace(QSize window, const QRect& available) {
+  const auto along = [](int size, int start, int length) {
+    return size <= length ? start + (length - size) / 2 : start;
+  };
+  return {along(window.width(), available.left(), available.width()),
+          along(window.height(), available.top(), available.height())};
+}
+
 MachineWindow::MachineWindow(MachineHost& host, const QString& homePage, QWidget* parent)
     : QWidget(parent, kFlags), host_(host), homePage_(webAddress(homePage)) {
   setWindowTitle(QString::fromLatin1(layout::kCaption));
@@ -81,17 +88,21 @@ MachineWindow::MachineWindow(MachineHost& host, const QString& homePage, QWidget
   }
   setTabOrder(button(ButtonId::Start), button(ButtonId::End));
   setTabOrder(button(ButtonId::End), button(ButtonId::Command1));
+  // The machine after HP, once it takes the focus (when Start is done).
+  setTabOrder(button(ButtonId::Command1), canvas_);
 
   connect(button(ButtonId::Start), &QPushButton::clicked, &host_, &MachineHost::clickStart);
   connect(button(ButtonId::End), &QPushButton::clicked, this, &QWidget::close);
   connect(button(ButtonId::Command1), &QPushButton::clicked, this, &MachineWindow::openHomePage);
   connect(&host_, &MachineHost::advanced, this, &MachineWindow::applyChanges);
+  connect(&host_, &MachineHost::narrated, canvas_, &MachineCanvas::narrate);
 
   const QSize client = clientSize();
   resize(client);
+  // move() places the frame, title bar included, where setGeometry() would place the client
+  // area and leave the title bar above it.
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    setGeometry(
-        QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, client, screen->availableGeometry()));
+    move(openingPlace(client, screen->availableGeometry()));
   }
   canvas_->setGeometry(rect());
   button(ButtonId::Start)->setFocus();
@@ -106,8 +117,12 @@ void MachineWindow::applyChanges() {
     for (int i = 0; i < kButtonCount; ++i) {
       QPushButton* b = buttons_[static_cast<std::size_t>(i)];
       const bool enabled = form.button(static_cast<ButtonId>(i)).enabled;
-      // Qt would pass the focus of a disabled Start on to End, where a second press of the
-      // space bar would end the program; the machine itself takes it instead.
+      // Once Start is done the machine joins the focus chain after HP. Qt would pass the
+      // focus of a disabled Start on to End, where a second press of the space bar would end
+      // the program; the machine itself takes it instead, and a screen reader reads it.
+      if (!enabled && i == static_cast<int>(ButtonId::Start)) {
+        canvas_->setFocusPolicy(Qt::StrongFocus);
+      }
       if (!enabled && b->hasFocus()) canvas_->setFocus(Qt::OtherFocusReason);
       b->setEnabled(enabled);
     }
