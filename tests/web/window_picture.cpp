@@ -5,11 +5,9 @@
 //   QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=2 quindaro_web_window_picture OUT.png OUT.json
 //
 //   {"ratio": 2, "labels": {"12": [left, top, width, height], ...},
-//    "buttons": {"Start": [left, top, width, height], ...}, "read": ["Eco予告,…", ...]}
+//    "buttons": {"Start": [left, top, width, height], ...}}
 //
-// Labels are keyed by control id; only those shown with a caption are listed. "read" is what
-// a screen reader reads of the canvas, label by label in its order.
-#include <QAccessible>
+// Labels are keyed by control id; only those shown with a caption are listed.
 #include <QApplication>
 #include <QFile>
 #include <QImage>
@@ -73,13 +71,7 @@ int main(int argc, char* argv[]) {
     const QRect g = button->geometry();
     buttons[button->text()] = box(g.x(), g.y(), g.width(), g.height(), ratio);
   }
-  QJsonArray read;
-  if (QAccessibleInterface* canvas = QAccessible::queryAccessibleInterface(window.canvas())) {
-    for (int i = 0; i < canvas->childCount(); ++i) {
-      read.append(canvas->child(i)->text(QAccessible::Name));
-    }
-  }
-  QJsonObject all{{"ratio", ratio}, {"labels", labels}, {"buttons", buttons}, {"read", read}};
+  QJsonObject all{{"ratio", ratio}, {"labels", labels}, {"buttons", buttons}};
   QFile out(QString::fromLocal8Bit(argv[2]));
   if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(all).toJson()) < 0) {
     QTextStream(stderr) << "cannot write " << argv[2] << '\n';
