@@ -1,6 +1,7 @@
 """The page before Start against the window the Qt program draws offscreen, at 1x and 2x.
 
-Every label's and button's box must lie within 1 device pixel of the window's, and the two
+A screen reader must read the same labels in the same order in both; every label's and
+button's box must lie within 1 device pixel of the window's, and the two
 pictures must be alike pixel by pixel within the tolerance below: the Earth and every colour
 are the same, but the text is rasterised by two engines (Qt's and Chromium's) and the
 buttons are drawn by two toolkits, so their edges may differ.
@@ -51,6 +52,40 @@ return {ratio, labels, buttons};
 """
 
 
+# What Chromium gives assistive technology: the names of the text nodes, in the order a
+# screen reader walks them, below the machine's client area and outside its buttons.
+def page_reading(b):
+    tree = b.driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
+    nodes = {node["nodeId"]: node for node in tree}
+    root = b.driver.execute_cdp_cmd("DOM.getDocument", {})["root"]["nodeId"]
+    machine = b.driver.execute_cdp_cmd("DOM.querySelector",
+                                       {"nodeId": root, "selector": "#machine"})["nodeId"]
+    backend = b.driver.execute_cdp_cmd("DOM.describeNode", {"nodeId": machine})["node"]
+    start = next(n for n in tree if n.get("backendDOMNodeId") == backend["backendNodeId"])
+    read = []
+
+    def walk(node):
+        role = node.get("role", {}).get("value")
+        if role == "button":
+            return
+        # An ignored node (aria-hidden, not displayed) is not read, though its children are
+        # listed below it.
+        if role == "StaticText" and not node.get("ignored"):
+            read.append(node.get("name", {}).get("value", ""))
+        for child in node.get("childIds", []):
+            if child in nodes:
+                walk(nodes[child])
+
+    walk(start)
+    return read
+
+
+def compare_reading(window, page, scale):
+    check(page == window["read"],
+          f"at {scale}x a screen reader reads the page as {page}, the window as {window['read']}")
+    print(f"{scale}x: a screen reader reads the same {len(page)} labels in the same order")
+
+
 def window_picture(program, scale, folder):
     png = os.path.join(folder, f"window@{scale}x.png")
     boxes = os.path.join(folder, f"window@{scale}x.json")
@@ -65,6 +100,7 @@ def page_picture(site, scale, folder):
         b.open(site.url)
         check(not b.console_errors(), "the console reported errors")
         boxes = b.script(PAGE_BOXES)
+        boxes["read"] = page_reading(b)
         # The focus frame is drawn around Start in both; the pointer is nowhere near.
         png = os.path.join(folder, f"page@{scale}x.png")
         b.control("Kaku")  # the machine is laid out
@@ -113,6 +149,7 @@ def test(folder, program, output):
         for scale in (1, 2):
             window, window_boxes = window_picture(program, scale, output)
             page, page_boxes = page_picture(site, scale, output)
+            compare_reading(window_boxes, page_boxes["read"], scale)
             compare_boxes(window_boxes, page_boxes, scale)
             compare_pixels(window, page, scale, output)
 

@@ -5,9 +5,11 @@
 //   QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=2 quindaro_web_window_picture OUT.png OUT.json
 //
 //   {"ratio": 2, "labels": {"12": [left, top, width, height], ...},
-//    "buttons": {"Start": [left, top, width, height], ...}}
+//    "buttons": {"Start": [left, top, width, height], ...}, "read": ["Eco予告,…", ...]}
 //
-// Labels are keyed by control id; only those shown with a caption are listed.
+// Labels are keyed by control id; only those shown with a caption are listed. "read" is what
+// a screen reader reads of the canvas, label by label in its order.
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QImage>
@@ -71,7 +73,13 @@ int main(int argc, char* argv[]) {
     const QRect g = button->geometry();
     buttons[button->text()] = box(g.x(), g.y(), g.width(), g.height(), ratio);
   }
-  QJsonObject all{{"ratio", ratio}, {"labels", labels}, {"buttons", buttons}};
+  QJsonArray read;
+  if (QAccessibleInterface* canvas = QAccessible::queryAccessibleInterface(window.canvas())) {
+    for (int i = 0; i < canvas->childCount(); ++i) {
+      read.append(canvas->child(i)->text(QAccessible::Name));
+    }
+  }
+  QJsonObject all{{"ratio", ratio}, {"labels", labels}, {"buttons", buttons}, {"read", read}};
   QFile out(QString::fromLocal8Bit(argv[2]));
   if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(all).toJson()) < 0) {
     QTextStream(stderr) << "cannot write " << argv[2] << '\n';
