@@ -1,8 +1,8 @@
 """The page before Start against the window the Qt program draws offscreen, at 1x and 2x.
 
-A screen reader must read the same labels in the same order in both; every label's and
-button's box must lie within 1 device pixel of the window's, and the two
-pictures must be alike pixel by pixel within the tolerance below: the Earth and every colour
+A screen reader must read the same items (a label, or labels read as one) in the same order
+in both; every label's and button's box must lie within 1 device pixel of the window's, and
+the two pictures must be alike pixel by pixel within the tolerance below: the Earth and every colour
 are the same, but the text is rasterised by two engines (Qt's and Chromium's) and the
 buttons are drawn by two toolkits, so their edges may differ.
 
@@ -83,7 +83,7 @@ def page_reading(b):
 def compare_reading(window, page, scale):
     check(page == window["read"],
           f"at {scale}x a screen reader reads the page as {page}, the window as {window['read']}")
-    print(f"{scale}x: a screen reader reads the same {len(page)} labels in the same order")
+    print(f"{scale}x: a screen reader reads the same {len(page)} items in the same order")
 
 
 def window_picture(program, scale, folder):

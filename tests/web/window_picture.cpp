@@ -8,7 +8,8 @@
 //    "buttons": {"Start": [left, top, width, height], ...}, "read": ["Eco予告,…", ...]}
 //
 // Labels are keyed by control id; only those shown with a caption are listed. "read" is what
-// a screen reader reads of the canvas, label by label in its order.
+// a screen reader reads of the canvas's text, item by item in its order (a label, or labels
+// read as one).
 #include <QAccessible>
 #include <QApplication>
 #include <QFile>
@@ -76,7 +77,8 @@ int main(int argc, char* argv[]) {
   QJsonArray read;
   if (QAccessibleInterface* canvas = QAccessible::queryAccessibleInterface(window.canvas())) {
     for (int i = 0; i < canvas->childCount(); ++i) {
-      read.append(canvas->child(i)->text(QAccessible::Name));
+      QAccessibleInterface* item = canvas->child(i);
+      if (item->role() == QAccessible::StaticText) read.append(item->text(QAccessible::Name));
     }
   }
   QJsonObject all{{"ratio", ratio}, {"labels", labels}, {"buttons", buttons}, {"read", read}};

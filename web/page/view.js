@@ -67,22 +67,36 @@ export class View {
 
     const order = machine.stackingOrder();
     const layer = new Map(order.map((id, i) => [id, i + 1]));
-    for (const id of this.readingOrder(order)) {
-      const element = document.createElement('div');
-      element.dataset.control = machine.name(id);
-      element.dataset.id = String(id);
-      element.style.zIndex = String(layer.get(id));
-      if (machine.isLabel(id)) {
-        element.className = 'label';
-        this.styleLabel(element, machine.label(id), true);
-      } else {
-        element.className = 'circle';
-        element.setAttribute('aria-hidden', 'true');
-        this.styleCircle(element, machine.circle(id));
+    // Each item a screen reader reads, in reading order: a label read on its own, or an element
+    // of its own read in place of the labels it joins (which are hidden from it).
+    this.items = [];
+    this.itemOf = new Map();
+    for (const item of this.readingItems(order)) {
+      if (item.members.length > 1) {
+        item.element = document.createElement('div');
+        item.element.className = 'item visually-hidden';
+        root.appendChild(item.element);
+        this.items.push(item);
       }
-      this.elements.set(id, element);
-      root.appendChild(element);
+      for (const id of item.members) {
+        this.itemOf.set(id, item);
+        const element = document.createElement('div');
+        element.dataset.control = machine.name(id);
+        element.dataset.id = String(id);
+        element.style.zIndex = String(layer.get(id));
+        this.elements.set(id, element);
+        if (machine.isLabel(id)) {
+          element.className = 'label';
+          this.styleLabel(element, machine.label(id), true);
+        } else {
+          element.className = 'circle';
+          element.setAttribute('aria-hidden', 'true');
+          this.styleCircle(element, machine.circle(id));
+        }
+        root.appendChild(element);
+      }
     }
+    for (const item of this.items) this.readItem(item);
 
     // The buttons lie above every graphical control, as the window's native buttons do.
     const top = String(order.length + 1);
@@ -106,26 +120,44 @@ export class View {
     }
   }
 
-  // The order a reader meets the labels in: the feature captions at the top with the title
-  // among them (the lamp's Q first), the reels and what flashes over them, the board row by
-  // row, caption before value, and the legend class by class; the circles last.
-  readingOrder(stacking) {
+  // What a reader meets, in order: the feature captions at the top with the title among them
+  // (its letters read as one word, the lamp's Q first), the reels (read as one line) and what
+  // flashes over them, the board row by row (each caption with its value), and the legend
+  // class by class; the circles last, unread. The window reads its labels in the same items.
+  readingItems(stacking) {
     const m = this.machine;
-    const named = (...names) => names.map((n) => m.idOf(n));
+    const one = (name) => ({ members: [m.idOf(name)], prefix: '', separator: '' });
     const range = (group, indexes) => indexes.map((i) => m.idOf(`${group}(${i})`));
-    const order = [
-      ...named('Siyou(4)', 'Tai(7)'),
-      ...range('Tai', [0, 1, 2, 3, 4, 5, 6]),
-      ...named('Siyou(5)', 'Siyou(3)', 'Siyou(0)', 'Siyou(1)', 'Siyou(2)', 'Kaku'),
-      ...range('Waku', [0, 1, 2]),
-      ...range('Eco', [0, 1, 2, 3, 4]),
-      ...range('Gun', [0, 1, 2, 3, 4, 5]),
-      ...m.boardRows().flat(),
-      ...range('Han', [1, 2, 0, 3, 4]),
+    const items = [
+      one('Siyou(4)'),
+      { members: [m.idOf('Tai(7)'), ...range('Tai', [0, 1, 2, 3, 4, 5, 6])], prefix: '',
+        separator: '' },
+      ...['Siyou(5)', 'Siyou(3)', 'Siyou(0)', 'Siyou(1)', 'Siyou(2)', 'Kaku'].map(one),
+      { members: range('Waku', [0, 1, 2]), prefix: 'reels: ', separator: ' ' },
+      ...[0, 1, 2, 3, 4].map((i) => one(`Eco(${i})`)),
+      ...[0, 1, 2, 3, 4, 5].map((i) => one(`Gun(${i})`)),
+      ...m.boardRows().map((row) => ({ members: row, prefix: '', separator: ' ' })),
+      ...[1, 2, 0, 3, 4].map((i) => one(`Han(${i})`)),
     ];
-    const listed = new Set(order);
-    for (const id of stacking) if (!listed.has(id)) order.push(id);
-    return order;
+    const listed = new Set(items.flatMap((item) => item.members));
+    for (const id of stacking) {
+      if (!listed.has(id)) items.push({ members: [id], prefix: '', separator: '' });
+    }
+    return items;
+  }
+
+  // An item of several labels reads their shown captions as one, while any of them can be
+  // read; its labels themselves are hidden from readers.
+  readItem(item) {
+    const m = this.machine;
+    const labels = item.members.map((id) => m.label(id));
+    const shown = labels.filter((l) => l.visible && l.caption !== '').map((l) => l.caption);
+    item.element.textContent = item.prefix + shown.join(item.separator);
+    if (labels.some((l) => this.readableLabel(l))) {
+      item.element.removeAttribute('aria-hidden');
+    } else {
+      item.element.setAttribute('aria-hidden', 'true');
+    }
   }
 
   place(style, rect) {
@@ -160,7 +192,8 @@ export class View {
     style.backgroundColor = label.opaque ? cssColour(label.back) : 'transparent';
     style.display = label.visible ? '' : 'none';
     if (element.textContent !== label.caption) element.textContent = label.caption;
-    const readable = this.readableLabel(label);
+    const item = this.itemOf.get(Number(element.dataset.id));
+    const readable = item.members.length === 1 && this.readableLabel(label);
     if (readable) {
       element.removeAttribute('aria-hidden');
     } else {
@@ -183,14 +216,18 @@ export class View {
   // Shows what the machine changed since the last call.
   update() {
     const m = this.machine;
+    const items = new Set();
     for (const id of m.takeChanges()) {
       const element = this.elements.get(id);
       if (m.isLabel(id)) {
         this.styleLabel(element, m.label(id), false);
+        const item = this.itemOf.get(id);
+        if (item.members.length > 1) items.add(item);
       } else {
         this.styleCircle(element, m.circle(id));
       }
     }
+    for (const item of items) this.readItem(item);
     if (m.takeButtonsChanged()) {
       for (let b = 0; b < this.buttons.length; ++b) {
         const button = this.buttons[b];
