@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
+#include <QWindow>
 #include <algorithm>
 
 #include "app/font_book.h"
@@ -27,6 +30,43 @@ TEST(Render, PictureIsDrawnUnscaledFromTheTopLeft) {
   const QColor globe = pixelAt(image, {200, 450});
   EXPECT_GT(std::max({globe.red(), globe.green(), globe.blue()}), 24) << "inside the globe";
   EXPECT_TRUE(near(pixelAt(image, {700, 5}), 0x000000, 8)) << "the black ground";
+}
+
+// What reaches the screen is painted piece by piece, each change repainting only the area its
+// control covered before and covers now; it must always equal the whole window painted afresh.
+// The controls' footprints are only measured once the first frame is up, so play changes the
+// form before the first frame, between it and the measuring, and long after.
+TEST(Render, WhatReachesTheScreenIsTheWindowPaintedWhole) {
+  enum class Change { BeforeTheFirstFrame, RightAfterIt, Later };
+  for (const Change when : {Change::BeforeTheFirstFrame, Change::RightAfterIt, Change::Later}) {
+    SCOPED_TRACE(static_cast<int>(when));
+    Rig rig;
+    const auto onScreen = [&] {
+      QCoreApplication::processEvents();
+      return QGuiApplication::primaryScreen()->grabWindow(rig.window.winId()).toImage();
+    };
+    if (when == Change::BeforeTheFirstFrame) {
+      rig.host.clickStart();
+      rig.host.runFor(2100);  // the game has started and the reels spin
+    }
+    rig.window.show();
+    ASSERT_TRUE(waitFor([&] { return rig.window.windowHandle()->isExposed(); }));
+    if (when == Change::RightAfterIt) {
+      // The first frame painted, and the change made before the queued measuring runs.
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+      rig.host.clickStart();
+      rig.host.runFor(2100);
+    }
+    if (when == Change::Later) {
+      EXPECT_EQ(onScreen(), grab(rig.window).convertToFormat(onScreen().format()));
+      rig.host.clickStart();
+    }
+    for (const Millis step : {0, 400, 1000, 1500, 4000}) {
+      rig.host.runFor(step);
+      const QImage screen = onScreen();
+      EXPECT_EQ(screen, grab(rig.window).convertToFormat(screen.format())) << "at +" << step;
+    }
+  }
 }
 
 TEST(Render, ButtonsShowTheirBackColours) {
