@@ -3,6 +3,7 @@
 #   --test      the tests' (and the Debian package's, which the tests check)
 #   --package   the Debian package's
 #   --valgrind  valgrind, for scripts/valgrind.sh
+#   --slurm     a single-node Slurm with munge, for scripts/check-slurm.sh
 # Options combine. Safe to run any number of times.
 set -euo pipefail
 
@@ -18,18 +19,25 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang-format
   xvfb xauth xdotool x11-utils dbus-x11 at-spi2-core python3-pyatspi imagemagick parallel
   lintian appstream desktop-file-utils
+  clang-14 libfuzzer-14-dev libclang-rt-14-dev
+  # A real screen reader for the end-to-end test: Orca, the speech server it talks to with a
+  # voice, and the ALSA output that speech is sent to (ALSA's null device).
+  orca speech-dispatcher speech-dispatcher-espeak-ng speech-dispatcher-audio-plugins libasound2
 )
 # CPack finds the shared libraries' packages with dpkg-shlibdeps, and the programs among the
 # files with file.
 package_packages=(dpkg-dev file)
+# The daemons are started by hand by scripts/check-slurm.sh; ss tells which address they bind.
+slurm_packages=(slurm-wlm munge iproute2 python3)
 
 for option in "$@"; do
   case "$option" in
     --test) packages+=("${test_packages[@]}" "${package_packages[@]}") ;;
     --package) packages+=("${package_packages[@]}") ;;
     --valgrind) packages+=(valgrind) ;;
+    --slurm) packages+=("${slurm_packages[@]}") ;;
     *)
-      echo "usage: scripts/setup.sh [--test] [--package] [--valgrind]" >&2
+      echo "usage: scripts/setup.sh [--test] [--package] [--valgrind] [--slurm]" >&2
       exit 2
       ;;
   esac

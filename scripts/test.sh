@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up what is missing, checks the formatting, builds everything with warnings as errors
 # and runs every test: the core and the window, the program end to end under Xvfb, the Debian
-# package, and the core again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# package, the core again under AddressSanitizer and UndefinedBehaviorSanitizer, quindaro-sim
+# under a real single-node Slurm, and the results reader under libFuzzer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,5 +32,11 @@ echo "== core under sanitizers"
 cmake --preset sanitize
 cmake --build --preset sanitize --parallel "$jobs"
 ctest --preset sanitize --parallel "$jobs"
+
+echo "== quindaro-sim under a real single-node Slurm (munged, slurmctld, slurmd on 127.0.0.1)"
+bash scripts/check-slurm.sh build-test/src/sim/quindaro-sim
+
+echo "== the results reader under libFuzzer: its corpus, every crash so far, 30 s of fuzzing"
+QUINDARO_BUILD_JOBS="$jobs" bash scripts/fuzz.sh 30
 
 echo "== all tests passed"

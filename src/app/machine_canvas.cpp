@@ -105,6 +105,7 @@ void preloadPicture() {
 MachineCanvas::MachineCanvas(const Form& form, QWidget* parent) : QWidget(parent), form_(form) {
   // Every pixel is painted here, the picture and the window's back colour beside it.
   setAttribute(Qt::WA_OpaquePaintEvent);
+  // Until Start the buttons alone take the focus; the window lets the machine take it then.
   setFocusPolicy(Qt::NoFocus);
   setAccessibleName(QStringLiteral("QUINDARO machine"));
   // The designed client area until the window says otherwise: which labels lie inside the
@@ -264,6 +265,11 @@ void MachineCanvas::paintCircle(QPainter& painter, const Circle& circle) const {
   painter.setPen(Qt::NoPen);
   painter.setBrush(toQColor(circle.fill, palette()));
   painter.drawEllipse(QRectF(box.center().x() - d / 2, box.center().y() - d / 2, d, d));
+}
+
+void MachineCanvas::narrate(const QString& phrase) {
+  narration_ = phrase;
+  accessible_->announce();
 }
 
 void MachineCanvas::resizeEvent(QResizeEvent* event) {

@@ -51,6 +51,12 @@ class MachineCanvas final : public QWidget {
 
   AccessibleLabels& accessibleLabels() const { return *accessible_; }
 
+  // What the machine last said of play: its notification's name and the canvas's
+  // description. Each phrase is announced by showing the notification, which a screen reader
+  // speaks wherever the focus is (every phrase, also one equal to the last).
+  void narrate(const QString& phrase);
+  const QString& narration() const { return narration_; }
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -76,6 +82,7 @@ class MachineCanvas final : public QWidget {
   mutable bool measured_ = false;
   bool measuring_ = false;  // a measurement is queued after the first frame
   std::unique_ptr<AccessibleLabels> accessible_;
+  QString narration_;
 };
 
 }  // namespace quindaro

@@ -1,5 +1,7 @@
 #include "app/machine_host.h"
 
+#include <algorithm>
+
 namespace quindaro {
 
 namespace {
@@ -55,6 +57,7 @@ void MachineHost::runUntil(Millis t) {
   if (halted_ || clock_ != nullptr) return;
   game_.machine().timers.runUntil(t, *this);
   emit advanced();
+  speak(t);
 }
 
 void MachineHost::halt() {
@@ -65,18 +68,26 @@ void MachineHost::halt() {
 void MachineHost::onTick(TimerId id) {
   if (observer_) observer_(id);
   Dispatch(game_.machine(), id);
+  narrator_.afterTick(game_.machine(), id);
 }
 
 void MachineHost::onWakeUp() {
   if (halted_) return;
-  game_.machine().timers.advanceTo(clock_->now(), *this);
+  const Millis now = clock_->now();
+  game_.machine().timers.advanceTo(now, *this);
   emit advanced();
+  speak(now);
   arm();
+}
+
+void MachineHost::speak(Millis now) {
+  if (auto phrase = narrator_.take(now)) emit narrated(QString::fromStdString(phrase->text));
 }
 
 void MachineHost::arm() {
   if (halted_ || clock_ == nullptr) return;
-  const Millis next = game_.machine().timers.nextDeadline();
+  // The next tick or the next phrase, whichever comes first.
+  const Millis next = std::min(game_.machine().timers.nextDeadline(), narrator_.nextDue());
   if (next == Scheduler::kNever) {
     clock_->cancelWakeUp();
     return;

@@ -8,6 +8,7 @@
 #include "app/host_clock.h"
 #include "common/draw.h"
 #include "game/game.h"
+#include "narration/narrator.h"
 
 namespace quindaro {
 
@@ -57,12 +58,17 @@ class MachineHost final : public QObject, private TickSink {
   // The real clock only: whether a wake-up for the next deadline is pending.
   bool armed() const { return clock_ != nullptr && clock_->wakeUpPending(); }
 
+  const Narrator& narrator() const { return narrator_; }
+
   // Called just before every tick's handler runs, on either clock (benchmarks, tests).
   void setTickObserver(std::function<void(TimerId)> observer) { observer_ = std::move(observer); }
 
  signals:
   // A batch of ticks (or a click) ran: the form may have changed.
   void advanced();
+  // The narrator's next phrase of play, at its pace: on the real clock when it is due (the
+  // host wakes for it), on the virtual clock at most one at the end of each batch.
+  void narrated(const QString& phrase);
 
  private:
   MachineHost(std::unique_ptr<HostClock> ownClock, std::optional<std::uint64_t> seed, Drawer* draws,
@@ -70,6 +76,7 @@ class MachineHost final : public QObject, private TickSink {
   void onTick(TimerId id) override;
   void onWakeUp();
   void arm();
+  void speak(Millis now);
 
   // The program's own draws and clock; empty when a test supplies them. Declared before
   // game_, which holds a reference to the draws.
@@ -80,6 +87,7 @@ class MachineHost final : public QObject, private TickSink {
   Game game_;
   HostClock* clock_ = nullptr;  // null on the virtual clock
   std::function<void(TimerId)> observer_;
+  Narrator narrator_;
   bool halted_ = false;
 };
 

@@ -81,11 +81,14 @@ MachineWindow::MachineWindow(MachineHost& host, const QString& homePage, QWidget
   }
   setTabOrder(button(ButtonId::Start), button(ButtonId::End));
   setTabOrder(button(ButtonId::End), button(ButtonId::Command1));
+  // The machine after HP, once it takes the focus (when Start is done).
+  setTabOrder(button(ButtonId::Command1), canvas_);
 
   connect(button(ButtonId::Start), &QPushButton::clicked, &host_, &MachineHost::clickStart);
   connect(button(ButtonId::End), &QPushButton::clicked, this, &QWidget::close);
   connect(button(ButtonId::Command1), &QPushButton::clicked, this, &MachineWindow::openHomePage);
   connect(&host_, &MachineHost::advanced, this, &MachineWindow::applyChanges);
+  connect(&host_, &MachineHost::narrated, canvas_, &MachineCanvas::narrate);
 
   const QSize client = clientSize();
   resize(client);
@@ -106,8 +109,12 @@ void MachineWindow::applyChanges() {
     for (int i = 0; i < kButtonCount; ++i) {
       QPushButton* b = buttons_[static_cast<std::size_t>(i)];
       const bool enabled = form.button(static_cast<ButtonId>(i)).enabled;
-      // Qt would pass the focus of a disabled Start on to End, where a second press of the
-      // space bar would end the program; the machine itself takes it instead.
+      // Once Start is done the machine joins the focus chain after HP. Qt would pass the
+      // focus of a disabled Start on to End, where a second press of the space bar would end
+      // the program; the machine itself takes it instead, and a screen reader reads it.
+      if (!enabled && i == static_cast<int>(ButtonId::Start)) {
+        canvas_->setFocusPolicy(Qt::StrongFocus);
+      }
       if (!enabled && b->hasFocus()) canvas_->setFocus(Qt::OtherFocusReason);
       b->setEnabled(enabled);
     }

@@ -30,8 +30,10 @@ struct Utterance {
 // whether it will hit.
 class Narrator {
  public:
-  // The least time between two phrases taken, on the clock passed to take().
-  static constexpr Millis kMinGap = 1200;
+  // The least time between two phrases taken, on the clock passed to take(): below one a
+  // second, and time enough for a screen reader to finish a short phrase before the next one,
+  // which it would otherwise cut short (Orca speaks each notification at once).
+  static constexpr Millis kMinGap = 1500;
   // Phrases waiting at most; the machine never makes that many within kMinGap of each other.
   static constexpr std::size_t kMaxBacklog = 4;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QPushButton>
 #include <QTest>
 
@@ -21,49 +22,29 @@ TEST(Accessibility, StartValuesAreReadInReadingOrder) {
   Rig rig;
   const auto labels = readableLabels(rig.window);
   // Hidden labels (the strip, the notices, the kakuhen caption) and the empty curtain are
-  // not read; the title reads "QUINDARO" from the lamp's letter on.
+  // not read; the title is one word from the lamp's letter on, the reels one line, and each
+  // board row its caption and its value.
   const QStringList expected = fromUtf8({
       "プレミアランプ登場",
-      "Q",
-      "U",
-      "I",
-      "N",
-      "D",
-      "A",
-      "R",
-      "O",
+      "QUINDARO",
       "Eco予告,環境群予告搭載",
       "再抽選,再始動機能",
       "大当たり確率 1/55.4＆1/7.41",
       "確率変動割合 48.6/100",
       "出エコポイント約350",
-      "環",
-      "境",
-      "が",
-      "エコポイント",
-      "0",
-      "総回転数",
-      "0",
-      "現在はまり数",
-      "0",
-      "確変当たり",
-      "0",
-      "(再抽選)",
-      "0",
-      "通常当たり",
-      "0",
-      "ノーマルＲ当たり",
-      "0",
-      "ノーマルＲはずれ",
-      "0",
-      "スーパーＲ当たり",
-      "0",
-      "スーパーＲはずれ",
-      "0",
-      "群スーパーＲ当たり",
-      "0",
-      "群スーパーＲはずれ",
-      "0",
+      "reels: 環 境 が",
+      "エコポイント 0",
+      "総回転数 0",
+      "現在はまり数 0",
+      "確変当たり 0",
+      "(再抽選) 0",
+      "通常当たり 0",
+      "ノーマルＲ当たり 0",
+      "ノーマルＲはずれ 0",
+      "スーパーＲ当たり 0",
+      "スーパーＲはずれ 0",
+      "群スーパーＲ当たり 0",
+      "群スーパーＲはずれ 0",
       "確変",
       "７ 環 境 大 切",
       "通常",
@@ -78,17 +59,18 @@ TEST(Accessibility, StartValuesAreReadInReadingOrder) {
   }
 }
 
-TEST(Accessibility, EachLabelIsWhereItIsPainted) {
+TEST(Accessibility, EachItemIsWhereItIsPainted) {
   struct Case {
     const char* name;
     QRectF rect;
   };
   const Case cases[] = {
       {"再抽選,再始動機能", twips(240, 960, 2505, 285)},
-      {"Q", twips(4725, 1080, 1125, 1095)},
-      {"境", twips(4650, 3840, 1335, 1395)},
-      {"エコポイント", twips(7350, 6480, 2205, 285)},
-      {"群スーパーＲはずれ", twips(7350, 9960, 2205, 285)},
+      // The title's letters, from "N" at the lower left to the lamp's "Q" and "O".
+      {"QUINDARO", twips(2880, 1080, 7755 - 2880, 3180 - 1080)},
+      {"reels: 環 境 が", twips(2640, 3840, 7995 - 2640, 1395)},
+      {"エコポイント 0", twips(7350, 6480, 10485 - 7350, 285)},
+      {"群スーパーＲはずれ 0", twips(7350, 9960, 10485 - 7350, 285)},
       {"７ 環 境 大 切", twips(960, 9180, 2115, 285)},
   };
   Rig rig;
@@ -107,12 +89,19 @@ TEST(Accessibility, EachLabelIsWhereItIsPainted) {
     EXPECT_NEAR(got.right() + 1, want.right(), 1);
     EXPECT_NEAR(got.bottom() + 1, want.bottom(), 1);
   }
-  // Hit-testing finds the reel at its centre.
+  // Hit-testing finds the reels at the centre reel, and the title at a letter.
   QAccessibleInterface* canvas = QAccessible::queryAccessibleInterface(rig.window.canvas());
-  const QPoint centre = twips(4650, 3840, 1335, 1395).translated(origin).center().toPoint();
-  QAccessibleInterface* hit = canvas->childAt(centre.x(), centre.y());
-  ASSERT_NE(hit, nullptr);
-  EXPECT_EQ(hit->text(QAccessible::Name), QString::fromUtf8("境"));
+  const struct {
+    QRectF at;
+    const char* name;
+  } hits[] = {{twips(4650, 3840, 1335, 1395), "reels: 環 境 が"},
+              {twips(3870, 2400, 915, 780), "QUINDARO"}};
+  for (const auto& h : hits) {
+    const QPoint centre = h.at.translated(origin).center().toPoint();
+    QAccessibleInterface* hit = canvas->childAt(centre.x(), centre.y());
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->text(QAccessible::Name), QString::fromUtf8(h.name));
+  }
 }
 
 TEST(Accessibility, WindowHoldsTheCanvasAndTheThreeButtons) {
@@ -130,7 +119,7 @@ TEST(Accessibility, WindowHoldsTheCanvasAndTheThreeButtons) {
       canvasFound = true;
       EXPECT_EQ(child->text(QAccessible::Name), QStringLiteral("QUINDARO machine"));
       EXPECT_EQ(child->parent(), window);
-      EXPECT_EQ(child->childCount(), 46);
+      EXPECT_EQ(child->childCount(), 26);  // 25 items and the status bar
     }
   }
   EXPECT_TRUE(canvasFound);
@@ -149,8 +138,8 @@ TEST(Accessibility, FollowsCaptionsAndVisibility) {
   const qsizetype kaku = now.indexOf(QString::fromUtf8("確率変動中"));
   ASSERT_GE(kaku, 1);
   EXPECT_EQ(now[kaku - 1], QString::fromUtf8("出エコポイント約350"));
-  EXPECT_EQ(now[kaku + 1], QString::fromUtf8("環"));
-  EXPECT_EQ(valueAfter(rig.window, QString::fromUtf8("エコポイント")), QStringLiteral("339"));
+  EXPECT_EQ(now[kaku + 1], QString::fromUtf8("reels: 環 境 が"));
+  EXPECT_EQ(boardValue(rig.window, QString::fromUtf8("エコポイント")), QStringLiteral("339"));
 
   form.setVisible(Kaku(), false);
   rig.window.applyChanges();
@@ -182,6 +171,60 @@ TEST(Accessibility, LabelsPastTheEdgeAreReadOnlyOnceTheWindowIsWidened) {
   ASSERT_TRUE(waitFor([&] { return rig.window.canvas()->width() == 1100; }));
   now = names(readableLabels(rig.window));
   EXPECT_TRUE(now.contains(QString::fromUtf8("節水")));
+}
+
+// Start by the keyboard leaves the focus on the machine, which says what it is and that it can
+// take the focus; Tab then goes round End, HP and back to the machine, never to Start.
+TEST(Accessibility, FocusAfterStartRestsOnTheMachine) {
+  Rig rig;
+  rig.window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&rig.window));
+  rig.window.activateWindow();
+  ASSERT_TRUE(waitFor([&] { return rig.window.button(ButtonId::Start)->hasFocus(); }));
+  QTest::keyClick(rig.window.button(ButtonId::Start), Qt::Key_Space);
+  ASSERT_FALSE(rig.window.button(ButtonId::Start)->isEnabled());
+  EXPECT_TRUE(rig.window.canvas()->hasFocus());
+  QAccessibleInterface* machine = QAccessible::queryAccessibleInterface(rig.window.canvas());
+  EXPECT_EQ(machine->text(QAccessible::Name), QStringLiteral("QUINDARO machine"));
+  EXPECT_TRUE(machine->state().focusable);
+  EXPECT_TRUE(machine->state().focused);
+  const QWidget* expected[] = {rig.window.button(ButtonId::End),
+                               rig.window.button(ButtonId::Command1), rig.window.canvas()};
+  for (const QWidget* next : expected) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), next);
+  }
+}
+
+// What the machine says of play is the name of a notification in a status bar of its own, the
+// canvas's last child, and the machine's description: a phrase at a time, as the host gives
+// them, and nothing on the way.
+TEST(Accessibility, NarrationIsTheNotificationAndTheMachinesDescription) {
+  Rig rig;
+  QStringList said;
+  QObject::connect(&rig.host, &MachineHost::narrated, [&](const QString& p) { said << p; });
+  QAccessibleInterface* machine = QAccessible::queryAccessibleInterface(rig.window.canvas());
+  QAccessibleInterface* bar = machine->child(machine->childCount() - 1);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->role(), QAccessible::StatusBar);
+  EXPECT_EQ(machine->indexOfChild(bar), machine->childCount() - 1);
+  EXPECT_EQ(bar->parent(), machine);
+  ASSERT_EQ(bar->childCount(), 1);
+  QAccessibleInterface* notice = bar->child(0);
+  EXPECT_EQ(notice->role(), QAccessible::Notification);
+  EXPECT_EQ(notice->parent(), bar);
+  EXPECT_EQ(bar->indexOfChild(notice), 0);
+  EXPECT_TRUE(notice->text(QAccessible::Name).isEmpty());
+
+  rig.window.button(ButtonId::Start)->click();
+  // The first game with this seed has no reach: its result comes as the centre reel stops,
+  // 5.5 s after Start.
+  for (int step = 0; step < 300 && said.isEmpty(); ++step) rig.host.runFor(20);
+  ASSERT_EQ(said.size(), 1);
+  EXPECT_EQ(said[0].split(u' ').size(), 3);
+  EXPECT_EQ(said[0], reelNames(rig.window).join(u' '));
+  EXPECT_EQ(notice->text(QAccessible::Name), said[0]);
+  EXPECT_EQ(machine->text(QAccessible::Description), said[0]);
 }
 
 }  // namespace

@@ -21,12 +21,6 @@ namespace {
 const QRectF kReels[] = {twips(2640, 3840, 1335, 1395), twips(4650, 3840, 1335, 1395),
                          twips(6660, 3840, 1335, 1395)};
 
-QStringList reelNames(MachineWindow& window) {
-  const QStringList all = names(readableLabels(window));
-  const qsizetype i = all.indexOf(QString::fromUtf8("出エコポイント約350"));
-  return i >= 0 ? all.mid(i + 1, 3) : QStringList{};
-}
-
 TEST(Clock, VirtualPlayShowsOnTheCanvasAndToScreenReaders) {
   Rig rig;
   const QImage atStart = grab(rig.window);
@@ -38,9 +32,9 @@ TEST(Clock, VirtualPlayShowsOnTheCanvasAndToScreenReaders) {
   rig.host.runFor(1600);
   const QImage playing = grab(rig.window);
   for (const QRectF& reel : kReels) EXPECT_GT(differingPixels(atStart, playing, reel), 200);
-  EXPECT_EQ(valueAfter(rig.window, QString::fromUtf8("総回転数")), QStringLiteral("1"));
-  EXPECT_EQ(valueAfter(rig.window, QString::fromUtf8("現在はまり数")), QStringLiteral("1"));
-  EXPECT_EQ(valueAfter(rig.window, QString::fromUtf8("エコポイント")), QStringLiteral("-11"));
+  EXPECT_EQ(boardValue(rig.window, QString::fromUtf8("総回転数")), QStringLiteral("1"));
+  EXPECT_EQ(boardValue(rig.window, QString::fromUtf8("現在はまり数")), QStringLiteral("1"));
+  EXPECT_EQ(boardValue(rig.window, QString::fromUtf8("エコポイント")), QStringLiteral("-11"));
   EXPECT_EQ(reelNames(rig.window), QString::fromUtf8("３ ３ ３").split(u' '));
 
   // Ten ticks in: 環 on every reel.
@@ -181,7 +175,7 @@ TEST_F(RealClock, TheFirstGameIsTimedFromTheClick) {
   const RealTick& start = nth(TimerId::Timer8, 1);
   EXPECT_EQ(start.wall, 6500);
   EXPECT_EQ(start.logical, 6500);
-  EXPECT_EQ(valueAfter(rig.window, QString::fromUtf8("総回転数")), QStringLiteral("1"));
+  EXPECT_EQ(boardValue(rig.window, QString::fromUtf8("総回転数")), QStringLiteral("1"));
   EXPECT_EQ(ticks.size(), 1u) << "nothing ran before the first game";
   EXPECT_EQ(clock.wakeTime(), 6530) << "the next wake-up is the reels' first step";
 }
@@ -271,9 +265,9 @@ TEST(Clock, RealClockPlaysByItselfAfterStart) {
   EXPECT_TRUE(rig.host.armed());
   // The first game starts 1.5 s after the click; the deadline only guards a hang.
   ASSERT_TRUE(waitFor([&] {
-    return valueAfter(rig.window, QString::fromUtf8("総回転数")) == QStringLiteral("1");
+    return boardValue(rig.window, QString::fromUtf8("総回転数")) == QStringLiteral("1");
   }));
-  EXPECT_EQ(valueAfter(rig.window, QString::fromUtf8("エコポイント")), QStringLiteral("-11"));
+  EXPECT_EQ(boardValue(rig.window, QString::fromUtf8("エコポイント")), QStringLiteral("-11"));
   EXPECT_EQ(BoardValue(rig.host.game().machine(), slot::kGames), 1);
   EXPECT_TRUE(rig.host.armed()) << "the reels spin on";
 }

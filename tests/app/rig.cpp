@@ -56,7 +56,10 @@ std::vector<QAccessibleInterface*> readableLabels(MachineWindow& window) {
   std::vector<QAccessibleInterface*> labels;
   QAccessibleInterface* canvas = QAccessible::queryAccessibleInterface(window.canvas());
   if (canvas == nullptr) return labels;
-  for (int i = 0; i < canvas->childCount(); ++i) labels.push_back(canvas->child(i));
+  for (int i = 0; i < canvas->childCount(); ++i) {
+    QAccessibleInterface* child = canvas->child(i);
+    if (child->role() == QAccessible::StaticText) labels.push_back(child);
+  }
   return labels;
 }
 
@@ -66,10 +69,20 @@ QStringList names(const std::vector<QAccessibleInterface*>& labels) {
   return out;
 }
 
-QString valueAfter(MachineWindow& window, const QString& caption) {
-  const QStringList all = names(readableLabels(window));
-  const qsizetype i = all.indexOf(caption);
-  return i >= 0 && i + 1 < all.size() ? all[i + 1] : QStringLiteral("<missing>");
+QString boardValue(MachineWindow& window, const QString& caption) {
+  const QString row = caption + QLatin1Char(' ');
+  for (const QString& name : names(readableLabels(window))) {
+    if (name.startsWith(row)) return name.mid(row.size());
+  }
+  return QStringLiteral("<missing>");
+}
+
+QStringList reelNames(MachineWindow& window) {
+  const QString prefix = QStringLiteral("reels: ");
+  for (const QString& name : names(readableLabels(window))) {
+    if (name.startsWith(prefix)) return name.mid(prefix.size()).split(QLatin1Char(' '));
+  }
+  return {};
 }
 
 bool waitFor(const std::function<bool()>& condition, int milliseconds) {

@@ -42,11 +42,14 @@ bool anyPixelNear(const QImage& image, const QRectF& logical, QRgb expected, int
 // How many device pixels differ between two images inside the logical rectangle.
 int differingPixels(const QImage& a, const QImage& b, const QRectF& logical);
 
-// The canvas's readable labels, in the order a screen reader meets them.
+// The canvas's readable items (labels, and labels read as one), in the order a screen reader
+// meets them.
 std::vector<QAccessibleInterface*> readableLabels(MachineWindow& window);
 QStringList names(const std::vector<QAccessibleInterface*>& labels);
-// The name of the label read right after the one named `caption` (a board row's value).
-QString valueAfter(MachineWindow& window, const QString& caption);
+// The value a board row reads after its caption ("総回転数 16" gives "16").
+QString boardValue(MachineWindow& window, const QString& caption);
+// The three reels as read ("reels: 環 ５ ６" gives 環, ５, ６).
+QStringList reelNames(MachineWindow& window);
 
 // Runs the event loop until the condition holds or the deadline passes.
 bool waitFor(const std::function<bool()>& condition, int milliseconds = 30000);

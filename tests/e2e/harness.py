@@ -274,15 +274,22 @@ def find(nodes, role, name):
 
 
 def board_value(nodes, caption):
-    """The value label in the board row whose caption label reads caption."""
-    row = find(nodes, "label", caption)
-    if row is None:
-        return None
-    _, _, x, y, width, height = row
-    for role, name, vx, vy, vw, vh in labels(nodes):
-        if vx >= x + width - 2 and abs(vy - y) <= 2 and abs(vh - height) <= 2:
-            return name
+    """The value the board row whose caption reads caption reads after it ("総回転数 16")."""
+    for _, name, *_ in labels(nodes):
+        if name.startswith(caption + " "):
+            return name[len(caption) + 1:]
     return None
+
+
+REELS_PREFIX = "reels: "
+
+
+def reel_names(nodes):
+    """The three reels as read ("reels: 環 ５ ６"), left to right; () when not found."""
+    for _, name, *_ in labels(nodes):
+        if name.startswith(REELS_PREFIX):
+            return tuple(name[len(REELS_PREFIX):].split(" "))
+    return ()
 
 
 def run(test):
@@ -324,48 +331,39 @@ REACH_STILL = 0.15
 
 
 class Watch:
-    """The board's value labels and the three reels, found once and then read by name.
+    """The board's rows and the reels, found once and then read by name.
 
-    Every label keeps one accessible object for the whole run, so after one walk of the tree
+    Every item keeps one accessible object for the whole run, so after one walk of the tree
     a poll is a handful of name reads: cheap enough to poll often on several desktops at once.
-    The reels are the three labels that show one strip symbol; the board's value label is the
-    one right of its caption in the same row, as board_value() finds it.
+    Each board row reads its caption and its value ("総回転数 16"); the reels read as one line
+    ("reels: 環 ５ ６").
     """
 
     def __init__(self, timeout=30, app_name="quindaro"):
         self._values = {}
-        self._reels = ()
+        self._reels = None
         wait_for("the board and the reels in the accessible tree",
                  lambda: self._find(app_name), timeout, 0.2)
 
     def _find(self, app_name):
-        import pyatspi
-        found = []
-        for node in walk(app_name):
-            if node.getRoleName() == "label":
-                e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-                found.append((node, node.name, e.x, e.y, e.width, e.height))
+        found = [(node, node.name) for node in walk(app_name) if node.getRoleName() == "label"]
         values = {}
         for caption in BOARD_CAPTIONS:
-            row = next((f for f in found if f[1] == caption), None)
+            row = next((node for node, name in found if name.startswith(caption + " ")), None)
             if row is None:
                 return False
-            _, _, x, y, width, height = row
-            beside = [f for f in found if f is not row and f[2] >= x + width - 2
-                      and abs(f[3] - y) <= 2 and abs(f[5] - height) <= 2]
-            if len(beside) != 1:
-                return False
-            values[caption] = beside[0][0]
-        reels = sorted((f for f in found if len(f[1]) == 1 and f[1] in SPIN_ORDER),
-                       key=lambda f: f[2])
-        if len(reels) != 3:
+            values[caption] = row
+        reels = next((node for node, name in found if name.startswith(REELS_PREFIX)), None)
+        if reels is None:
             return False
         self._values = values
-        self._reels = tuple(f[0] for f in reels)
+        self._reels = reels
         return True
 
     def value(self, caption):
-        return self._values[caption].name
+        name = self._values[caption].name
+        # An unanswered call reads as an empty name once the bus gives up on it.
+        return name[len(caption) + 1:] if name.startswith(caption + " ") else name
 
     def number(self, caption):
         began = time.monotonic()
@@ -378,7 +376,8 @@ class Watch:
                           f"{time.monotonic() - began:.1f} s: the window did not answer") from None
 
     def reels(self):
-        return tuple(reel.name for reel in self._reels)
+        name = self._reels.name
+        return tuple(name[len(REELS_PREFIX):].split(" ")) if name.startswith(REELS_PREFIX) else ()
 
 
 def spin_steps(before, after):

@@ -11,11 +11,10 @@ REEL_TOP = 3840 // harness.TWIPS_PER_PIXEL
 
 
 def reel_names(nodes, origin_y):
-    """The captions of the three reels, left to right."""
-    reels = [n for n in harness.labels(nodes)
-             if abs(n[3] - (origin_y + REEL_TOP)) <= 2 and n[5] >= 80]
-    reels.sort(key=lambda n: n[2])
-    return tuple(n[1] for n in reels)
+    """The captions of the three reels, left to right, read where the reels are painted."""
+    reels = [n for n in harness.labels(nodes) if n[1].startswith(harness.REELS_PREFIX)
+             and abs(n[3] - (origin_y + REEL_TOP)) <= 2 and n[5] >= 80]
+    return harness.reel_names(reels) if len(reels) == 1 else ()
 
 
 def test(program):

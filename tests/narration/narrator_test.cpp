@@ -217,5 +217,26 @@ TEST(Narrator, PaceAndBacklog) {
   EXPECT_TRUE(n.take(5000 + Narrator::kMinGap).has_value());
 }
 
+// The program's `--seed 24` plays session 0 of seed 24: what it says of its first three games,
+// as the real screen reader in the end-to-end test hears it.
+TEST(Narrator, SeedTwentyFourOpensWithASuperReachJackpot) {
+  SeededDrawer draws(sessionSeed(24, 0));
+  Watched w(draws);
+  w.game.clickStart();
+  Machine& m = w.game.machine();
+  std::vector<std::string> said;
+  while (BoardValue(m, slot::kGames) < 4) {
+    m.timers.runUntil(m.timers.nextDeadline(), w);
+    for (std::string& s : w.drain()) said.push_back(std::move(s));
+  }
+  const std::vector<std::string> expected{
+      "リーチ ６、Eco予告", "スーパーリーチ", "６ ６ ６、大当たり",     "再抽選", "確変昇格 大",
+      "確変突入",                                                        // game 1
+      "２ 大 境",                                                        // game 2, in kakuhen mode
+      "リーチ ７",          "ノーマルリーチ", "７ ６ ７、リーチはずれ",  // game 3
+  };
+  EXPECT_EQ(said, expected);
+}
+
 }  // namespace
 }  // namespace quindaro

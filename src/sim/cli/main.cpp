@@ -7,10 +7,12 @@
 #include <QString>
 #include <QtGlobal>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <future>
 #include <iostream>
 #include <optional>
@@ -30,14 +32,13 @@ namespace {
 using namespace quindaro::sim;
 
 constexpr const char* kProgram = "quindaro-sim";
-constexpr int kUsage = 2;
+// The exit statuses, one rule for every command: a file that cannot be read, written or
+// merged is 1, bad usage 2, a merged set that lacks sessions 3, and a run stopped by a
+// signal 128 + its number (130 for SIGINT, 143 for SIGTERM, 129 for SIGHUP).
 constexpr int kFileTrouble = 1;
+constexpr int kUsage = 2;
+constexpr int kIncomplete = 3;
 
-// Large enough for any real run; small enough that no sum can overflow (the play time in ms
-// of all games together stays below 2^63).
-constexpr std::uint64_t kMostGames = 1'000'000'000'000;
-constexpr std::uint64_t kMostSessions = 1'000'000'000;
-constexpr std::uint64_t kMostGamesInAll = 100'000'000'000'000;
 constexpr std::uint64_t kMostJobs = 1024;
 constexpr std::uint64_t kMostShards = 1'000'000;
 
@@ -51,12 +52,32 @@ extern "C" void onSignal(int signal) {
   gStop.store(true);
 }
 
+// A hang-up (the terminal closed, a scheduler's notice) stops the run as SIGTERM does.
 void installSignalHandlers() {
   struct sigaction action {};
   action.sa_handler = onSignal;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+// A reader that leaves (`| head`) must not cost the files: SIGPIPE is ignored until they are
+// written, and standard output is written last.
+void ignoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
+
+// Standard output, written whole. When its reader has gone, the program ends as any filter
+// does, by SIGPIPE; any other failure is a failure to write.
+void writeStandardOutput(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EPIPE) {
+      std::signal(SIGPIPE, SIG_DFL);
+      std::raise(SIGPIPE);
+    }
+    if (n < 0)
+      throw FileError(std::string("cannot write standard output: ") + std::strerror(errno));
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
 }
 
 // Bad usage: the line says what is wrong, and points to --help where that says more.
@@ -121,6 +142,7 @@ struct Options {
   std::string json;
   std::string plot;
   bool quiet = false;
+  bool shardGiven = false;
   bool everyTick = false;
   std::vector<std::string> mergeFiles;
 };
@@ -206,17 +228,37 @@ SlumpPlotData plotData(const Results& results) {
   return data;
 }
 
-// The report on standard output, and the files asked for, each written whole or not at all.
-void writeOutputs(const Options& o, const Results& results) {
+// Sessions as "0-3, 7 and 9", at most the first few spans.
+std::string spansText(const std::vector<SessionSpan>& spans) {
+  constexpr std::size_t kShown = 8;
+  std::string text;
+  for (std::size_t i = 0; i < spans.size() && i < kShown; ++i) {
+    if (i > 0) text += i + 1 == spans.size() ? " and " : ", ";
+    const SessionSpan& span = spans[i];
+    text += std::to_string(span.first);
+    if (span.count() > 1) text += "-" + std::to_string(span.last);
+  }
+  if (spans.size() > kShown)
+    text += " and " + std::to_string(spans.size() - kShown) + " spans more";
+  return text;
+}
+
+// The first line of a merged set's report when the set lacks sessions.
+std::string incompleteLine(const Results& results) {
+  const std::vector<SessionSpan> missing = results.coverage.missing(results.run.sessions);
+  if (missing.empty()) return "";
+  return "INCOMPLETE: " + grouped(sessionCount(missing)) + " of " + grouped(results.run.sessions) +
+         " sessions are missing or were cut short (" + spansText(missing) +
+         ", numbered from 0); these are not the counts of the whole run.\n";
+}
+
+// The files asked for, each written whole or not at all, and then standard output: the text
+// report, or the JSON for --json -. `firstLine` goes before the text report.
+void writeOutputs(const Options& o, const Results& results, const std::string& firstLine = "") {
   const ExactFigures exact = exactFigures(results.run.gamesPerSession);
   const Report report = makeReport(results, exact);
   const std::string document = o.json.empty() ? "" : resultsDocument(results, reportJson(report));
-  if (o.json == "-") {
-    std::cout << document << std::flush;
-  } else {
-    std::cout << reportText(report) << std::flush;
-    if (!o.json.empty()) writeFileAtomically(o.json, document);
-  }
+  if (!o.json.empty() && o.json != "-") writeFileAtomically(o.json, document);
   if (!o.plot.empty()) {
     // Qt's notes about the desktop session (no runtime directory and the like) mean nothing
     // to a picture drawn offscreen; only its errors are passed on.
@@ -232,6 +274,7 @@ void writeOutputs(const Options& o, const Results& results) {
     }
     qInstallMessageHandler(previous);
   }
+  writeStandardOutput(o.json == "-" ? document : firstLine + reportText(report));
 }
 
 int exitStatus() { return gSignal != 0 ? 128 + gSignal : 0; }
@@ -246,7 +289,7 @@ int run(Options o) {
   unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
   if (!o.jobs.empty()) jobs = static_cast<unsigned>(*parseCount(o.jobs));
   std::vector<SessionSpan> assigned{{0, identity.sessions - 1}};
-  if (!o.shard.empty()) {
+  if (o.shardGiven) {
     const auto shard = parseShard(o.shard);
     if (!shard) {
       throw UsageError("--shard: \"" + o.shard +
@@ -259,6 +302,7 @@ int run(Options o) {
   checkOutputs(o);
 
   installSignalHandlers();
+  ignoreBrokenPipes();
   std::atomic<std::uint64_t> finished{0};
   const std::uint64_t total = sessionCount(assigned) * identity.gamesPerSession;
   Progress progress(!o.quiet && ::isatty(STDERR_FILENO) == 1, total);
@@ -279,26 +323,28 @@ int merge(const Options& o) {
   checkOutputs(o);
   std::optional<Results> merged;
   for (const std::string& file : o.mergeFiles) {
-    Results part;
+    // A file is read whole into memory; a size far beyond any real one stops a device or a
+    // stray file from taking it all.
+    const std::string text = readFile(file, kMostResultsBytes);
     try {
-      part = parseResultsDocument(readFile(file));
-    } catch (const ResultsFileError& e) {
-      throw FileError(file + ": " + e.what());
-    }
-    if (!merged) {
-      merged = std::move(part);
-      continue;
-    }
-    try {
-      mergeInto(*merged, part);
-    } catch (const MergeError& e) {
-      throw UsageError(file + ": " + e.what(), false);
+      Results part = parseResultsDocument(text);
+      if (!merged) {
+        merged = std::move(part);
+      } else {
+        mergeInto(*merged, part);
+      }
+    } catch (const std::exception& e) {
+      // Whatever goes wrong with a file, the line names it.
+      throw FileError(shownPath(file) + ": " + e.what());
     }
   }
   // An interrupt now must not cut a file short: it is noted and the merge ends as usual.
   installSignalHandlers();
-  writeOutputs(o, *merged);
-  return exitStatus();
+  ignoreBrokenPipes();
+  const std::string incomplete = incompleteLine(*merged);
+  writeOutputs(o, *merged, incomplete);
+  if (gSignal != 0) return exitStatus();
+  return incomplete.empty() ? 0 : kIncomplete;
 }
 
 void addOutputOptions(CLI::App& app, Options& o) {
@@ -358,6 +404,16 @@ int main(int argc, char** argv) {
 
   try {
     app.parse(argc, argv);
+    // An empty name is a slip (an unset variable, say): it names no file, and no shard.
+    for (const char* option : {"--json", "--plot", "--shard"}) {
+      if (app.count(option) > 0 && app[option]->as<std::string>().empty()) {
+        throw UsageError(std::string(option) + ": the value is empty");
+      }
+    }
+    o.shardGiven = app.count("--shard") > 0;
+    for (const std::string& file : o.mergeFiles) {
+      if (file.empty()) throw UsageError("merge: a file name is empty");
+    }
     if (mergeCommand->parsed()) {
       for (const char* option :
            {"--games", "--sessions", "--seed", "--jobs", "--shard", "--every-tick"}) {

@@ -10,17 +10,58 @@
 #include <utility>
 #include <vector>
 
+#include "sim/engine/quote.h"
+
 namespace quindaro::sim {
 
 namespace {
 
 [[noreturn]] void fail(const std::string& what, const std::string& path, int error) {
-  throw FileError("cannot " + what + " " + path + ": " + std::strerror(error));
+  throw FileError("cannot " + what + " " + shownPath(path) + ": " + std::strerror(error));
 }
 
 std::string directoryOf(const std::string& path) {
   const std::filesystem::path parent = std::filesystem::path(path).parent_path();
   return parent.empty() ? "." : parent.string();
+}
+
+// The file an output path names, with every symbolic link followed.
+std::string targetOf(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
+  if (error) fail("write", path, error.value());
+  return target.string();
+}
+
+// Refuses a target that exists and is not a regular file, or that may not be written. Root
+// may write any file, so for root a file without a write permission bit counts as read-only.
+void checkTarget(const std::string& path, const std::string& target) {
+  struct stat info {};
+  if (::lstat(target.c_str(), &info) != 0) {
+    if (errno == ENOENT) return;  // a new file
+    fail("write", path, errno);
+  }
+  if (S_ISDIR(info.st_mode)) fail("write", path, EISDIR);
+  if (!S_ISREG(info.st_mode)) {
+    throw FileError("cannot write " + shownPath(path) +
+                    ": not a regular file, and only files are replaced (- writes to standard "
+                    "output)");
+  }
+  if (::access(target.c_str(), W_OK) != 0) fail("write", path, errno);
+  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) fail("write", path, EACCES);
+}
+
+// A new temporary file beside the target, open for writing; its name is filled in.
+int createTemporary(const std::string& path, const std::string& target, std::vector<char>& name) {
+  const std::filesystem::path t(target);
+  // A hidden name beside the target, so the rename stays within one file system.
+  const std::string pattern =
+      (t.parent_path() / ("." + t.filename().string() + ".XXXXXX")).string();
+  name.assign(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) fail("write", path, errno);
+  return fd;
 }
 
 // Removes the temporary unless it was renamed into place.
@@ -56,14 +97,11 @@ mode_t usualMode() {
 }  // namespace
 
 void writeFileAtomically(const std::string& path, std::string_view bytes) {
-  const std::filesystem::path target(path);
-  // A hidden name beside the target, so the rename stays within one file system.
-  std::string pattern =
-      (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) fail("write", path, errno);
+  // Checked again: what the path names may have changed during a long run.
+  const std::string target = targetOf(path);
+  checkTarget(path, target);
+  std::vector<char> name;
+  const int fd = createTemporary(path, target, name);
   Temporary temporary(name.data());
   temporary.setFd(fd);
 
@@ -79,22 +117,32 @@ void writeFileAtomically(const std::string& path, std::string_view bytes) {
   if (::fchmod(fd, usualMode()) != 0) fail("write", path, errno);
   if (::fsync(fd) != 0) fail("write", path, errno);
   if (::close(temporary.releaseFd()) != 0) fail("write", path, errno);
-  if (::rename(temporary.name().c_str(), path.c_str()) != 0) fail("write", path, errno);
+  if (::rename(temporary.name().c_str(), target.c_str()) != 0) fail("write", path, errno);
   temporary.keep();
   // The rename itself lasts only once the directory is synced too.
-  const int dir = ::open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir = ::open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
   }
 }
 
-std::string readFile(const std::string& path) {
+std::string readFile(const std::string& path, std::size_t most) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) fail("read", path, errno);
   std::string content;
+  struct stat info {};
+  // A file known to be too large is refused before its first byte; a device or a pipe once
+  // it has given too much.
+  const bool tooLarge = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                        static_cast<std::uint64_t>(info.st_size) > most;
   char buffer[1 << 16];
   while (true) {
+    if (tooLarge || content.size() > most) {
+      ::close(fd);
+      throw FileError("cannot read " + shownPath(path) + ": larger than " +
+                      std::to_string(most >> 20) + " MiB, which no results file comes near");
+    }
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
@@ -110,12 +158,13 @@ std::string readFile(const std::string& path) {
 }
 
 void checkWritable(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) fail("write", path, EISDIR);
-  const std::string dir = directoryOf(path);
-  if (::stat(dir.c_str(), &info) != 0) fail("write", path, errno);
-  if (!S_ISDIR(info.st_mode)) fail("write", path, ENOTDIR);
-  if (::access(dir.c_str(), W_OK) != 0) fail("write", path, errno);
+  const std::string target = targetOf(path);
+  checkTarget(path, target);
+  std::vector<char> name;
+  ::close(createTemporary(path, target, name));
+  ::unlink(name.data());
 }
+
+std::string shownPath(const std::string& path) { return escaped(path, 1000); }
 
 }  // namespace quindaro::sim

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,13 +17,21 @@ struct FileError : std::runtime_error {
 // is flushed and synced to disk and then renamed over `path`. Whatever fails on the way, the
 // temporary is removed and `path` keeps what it held. The file gets the usual permissions
 // (0666 less the umask), as if it had been created directly.
+//
+// Only a regular file or a new name is replaced: a device, a pipe, a socket or a directory is
+// refused, and so is a file that may not be written. A symbolic link is followed, so that the
+// file it names is replaced and the link stays a link.
 void writeFileAtomically(const std::string& path, std::string_view bytes);
 
-// The whole content of a file.
-std::string readFile(const std::string& path);
+// The whole content of a file; one that holds more than `most` bytes (or a device that never
+// ends) is refused once that many have been read.
+std::string readFile(const std::string& path, std::size_t most = SIZE_MAX);
 
-// Fails early, before a long run, when `path` cannot be written at the end because its
-// directory is missing or is not a directory, or `path` is a directory.
+// Fails early, before a long run, when writeFileAtomically(path) would fail at its end: it
+// checks the target as that does, and creates and removes a temporary file where that would.
 void checkWritable(const std::string& path);
+
+// A path as a message shows it: control characters escaped, so that it stays on one line.
+std::string shownPath(const std::string& path);
 
 }  // namespace quindaro::sim

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "sim/engine/int128.h"
+#include "sim/engine/quote.h"
 
 namespace quindaro::sim {
 
@@ -19,12 +20,18 @@ constexpr std::int64_t kLongestGameKept = 10'000'000;
 
 const char* modeKey(int mode) { return mode == kNormalMode ? "normal" : "kakuhen"; }
 
-// A histogram as an object from each key, in decimal, to its count: one line per key.
-ordered_json histogramJson(const Histogram& h) {
-  ordered_json object = ordered_json::object();
-  for (const auto& [key, count] : h) object[std::to_string(key)] = count;
-  return object;
+// An object from each key, in decimal, to its count: one line per key. The keys come sorted
+// and distinct, so the object is made from them in one go; adding them one by one would look
+// each up among those before it, and take time growing with the square of their number.
+template <typename Map>
+ordered_json countsObject(const Map& counts) {
+  std::vector<std::pair<const std::string, ordered_json>> entries;
+  entries.reserve(counts.size());
+  for (const auto& [key, count] : counts) entries.emplace_back(std::to_string(key), count);
+  return ordered_json::object_t(entries.begin(), entries.end());
 }
+
+ordered_json histogramJson(const Histogram& h) { return countsObject(h); }
 
 ordered_json spansJson(const std::vector<SessionSpan>& spans) {
   ordered_json list = ordered_json::array();
@@ -111,6 +118,14 @@ class Reader {
     return j.get<std::uint64_t>();
   }
 
+  static void range(std::uint64_t value, std::uint64_t least, std::uint64_t most,
+                    const std::string& path) {
+    if (value < least || value > most) {
+      fail(path, std::to_string(value) + " is out of range (" + std::to_string(least) + " to " +
+                     std::to_string(most) + ")");
+    }
+  }
+
   static std::int64_t integer(const json& j, const std::string& path) {
     if (j.is_number_unsigned()) {
       if (j.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
@@ -137,7 +152,7 @@ class Reader {
       const auto parsed = std::from_chars(text.data(), end, key);
       // Only the shortest decimal form, so no two spellings can name one key.
       if (parsed.ec != std::errc() || parsed.ptr != end || std::to_string(key) != text) {
-        fail(path, "has a key \"" + text + "\" that is not a whole number");
+        fail(path, "has a key " + inQuotes(text) + " that is not a whole number");
       }
       h.emplace(key, count(n, path + "." + text));
     }
@@ -262,8 +277,7 @@ void readCounts(const json& c, std::uint64_t gamesPerSession, Tally& t) {
 
 std::string resultsDocument(const Results& results, const ordered_json& report) {
   const RunIdentity& run = results.run;
-  ordered_json cut = ordered_json::object();
-  for (const auto& [session, games] : results.coverage.cut) cut[std::to_string(session)] = games;
+  const ordered_json cut = countsObject(results.coverage.cut);
   const ordered_json doc = {
       {"format", kFormat},
       {"version", run.version},
@@ -274,7 +288,8 @@ std::string resultsDocument(const Results& results, const ordered_json& report) 
       {"coverage",
        {{"assigned", spansJson(results.coverage.assigned)},
         {"complete", spansJson(results.coverage.complete)},
-        {"cut", cut}}},
+        {"cut", cut},
+        {"missing", spansJson(results.coverage.missing(run.sessions))}}},
       {"parameters", parametersJson(run.gamesPerSession)},
       {"counts", countsJson(results.tally)},
       {"report", report},
@@ -282,14 +297,26 @@ std::string resultsDocument(const Results& results, const ordered_json& report) 
   return doc.dump(1) + "\n";
 }
 
-Results parseResultsDocument(std::string_view text) {
-  using R = Reader;
-  json doc;
-  try {
-    doc = json::parse(text);
-  } catch (const json::parse_error& e) {
-    throw ResultsFileError(std::string("not a JSON document (") + e.what() + ")");
+namespace {
+
+// nlohmann's message without its "[json.exception.parse_error.101] " tag, and with the text
+// it quotes (what it last read, a number too large), which may be any part of the file, cut
+// short and escaped.
+std::string parseErrorText(const json::exception& e) {
+  std::string_view what = e.what();
+  if (const std::size_t tag = what.find("] ");
+      !what.empty() && what[0] == '[' && tag != what.npos) {
+    what.remove_prefix(tag + 2);
   }
+  const std::size_t first = what.find('\'');
+  const std::size_t last = what.rfind('\'');
+  if (first == last) return escaped(what, 200);
+  return escaped(what.substr(0, first), 200) + inQuotes(what.substr(first + 1, last - first - 1)) +
+         escaped(what.substr(last + 1), 200);
+}
+
+Results readDocument(const json& doc) {
+  using R = Reader;
   const json& format = R::at(doc, "the document", "format");
   if (!format.is_string() || format.get_ref<const std::string&>() != kFormat) {
     R::fail("the document", "is not a quindaro-sim results file");
@@ -303,12 +330,16 @@ Results parseResultsDocument(std::string_view text) {
   results.run.gamesPerSession =
       R::count(R::at(run, "run", "games_per_session"), "run.games_per_session");
   results.run.sessions = R::count(R::at(run, "run", "sessions"), "run.sessions");
-  if (results.run.gamesPerSession == 0 || results.run.sessions == 0) {
-    R::fail("run", "has no games or no sessions");
+  // Before anything is made from them: the slump grid's size follows the games per session.
+  R::range(results.run.gamesPerSession, 1, kMostGames, "run.games_per_session");
+  R::range(results.run.sessions, 1, kMostSessions, "run.sessions");
+  if (results.run.gamesPerSession > kMostGamesInAll / results.run.sessions) {
+    R::fail("run", "has more than " + std::to_string(kMostGamesInAll) + " games in all");
   }
   if (results.run.version != QUINDARO_VERSION) {
     // Counts are only comparable between runs of the same machine and the same counting.
-    R::fail("version", "is " + results.run.version + ", and this program is " + QUINDARO_VERSION);
+    R::fail("version",
+            "is " + inQuotes(results.run.version) + ", and this program is " + QUINDARO_VERSION);
   }
   if (R::at(doc, "the document", "parameters") !=
       json::parse(parametersJson(results.run.gamesPerSession).dump())) {
@@ -332,11 +363,32 @@ Results parseResultsDocument(std::string_view text) {
     c.cut.emplace(index, games);
   }
 
+  // Written since the sessions missing from a set are told; read only to check it.
+  if (coverage.is_object() && coverage.contains("missing") &&
+      R::spans(coverage["missing"], "coverage.missing", sessions) != c.missing(sessions)) {
+    R::fail("coverage.missing", "does not match coverage.complete");
+  }
+
   readCounts(R::at(doc, "the document", "counts"), results.run.gamesPerSession, results.tally);
   if (results.tally.sessions != sessionCount(c.complete)) {
     R::fail("counts.sessions.complete", "does not match coverage.complete");
   }
+  if (const auto broken = inconsistency(results))
+    R::fail("the counts", "do not add up: " + *broken);
   return results;
+}
+
+}  // namespace
+
+Results parseResultsDocument(std::string_view text) {
+  try {
+    return readDocument(json::parse(text));
+  } catch (const json::parse_error& e) {
+    throw ResultsFileError("not a JSON document (" + parseErrorText(e) + ")");
+  } catch (const json::exception& e) {
+    // A number too large for any type (1e400), or a value of a type the reader did not expect.
+    throw ResultsFileError("not a results document (" + parseErrorText(e) + ")");
+  }
 }
 
 }  // namespace quindaro::sim

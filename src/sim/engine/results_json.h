@@ -18,6 +18,10 @@ struct ResultsFileError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The largest results file read: some hundred times the largest a real run writes (a few
+// MiB for a million sessions with a hundred thousand distinct final balances).
+inline constexpr std::size_t kMostResultsBytes = std::size_t{256} << 20;
+
 // The document as text: keys in a fixed order, integers exact (128-bit sums as decimal
 // strings), the same bytes for the same counts.
 std::string resultsDocument(const Results& results, const nlohmann::ordered_json& report);

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <thread>
 
+#include "sim/engine/checked.h"
+#include "sim/engine/quote.h"
 #include "sim/engine/session.h"
 
 namespace quindaro::sim {
@@ -160,7 +162,9 @@ void mergeInto(Results& into, const Results& part) {
     throw MergeError(out.str());
   };
   const RunIdentity &was = into.run, &is = part.run;
-  if (was.version != is.version) differ("written by quindaro-sim", was.version, is.version);
+  if (was.version != is.version) {
+    differ("written by quindaro-sim", inQuotes(was.version), inQuotes(is.version));
+  }
   if (was.seed != is.seed) differ("seed", was.seed, is.seed);
   if (was.gamesPerSession != is.gamesPerSession) {
     differ("games per session", was.gamesPerSession, is.gamesPerSession);
@@ -176,14 +180,35 @@ void mergeInto(Results& into, const Results& part) {
       }
     }
   }
+  // Into a copy, so that a refused part leaves what was merged so far as it was.
+  Results merged = into;
   std::vector<SessionSpan> assigned = a;
   assigned.insert(assigned.end(), b.begin(), b.end());
-  into.coverage.assigned = normalised(std::move(assigned));
-  std::vector<SessionSpan> complete = into.coverage.complete;
+  merged.coverage.assigned = normalised(std::move(assigned));
+  std::vector<SessionSpan> complete = merged.coverage.complete;
   complete.insert(complete.end(), part.coverage.complete.begin(), part.coverage.complete.end());
-  into.coverage.complete = normalised(std::move(complete));
-  into.coverage.cut.insert(part.coverage.cut.begin(), part.coverage.cut.end());
-  into.tally.add(part.tally);
+  merged.coverage.complete = normalised(std::move(complete));
+  merged.coverage.cut.insert(part.coverage.cut.begin(), part.coverage.cut.end());
+  try {
+    merged.tally.add(part.tally);
+  } catch (const CountOverflow&) {
+    throw MergeError("the counts together outgrow 64 bits");
+  }
+  if (const auto broken = inconsistency(merged)) {
+    throw MergeError("the counts together do not add up: " + *broken);
+  }
+  into = std::move(merged);
+}
+
+std::vector<SessionSpan> Coverage::missing(std::uint64_t sessions) const {
+  std::vector<SessionSpan> gaps;
+  std::uint64_t next = 0;  // the first session not yet known to be complete
+  for (const SessionSpan& span : complete) {
+    if (span.first > next) gaps.push_back({next, span.first - 1});
+    next = span.last + 1;
+  }
+  if (next < sessions) gaps.push_back({next, sessions - 1});
+  return gaps;
 }
 
 }  // namespace quindaro::sim

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -11,6 +12,12 @@
 #include "sim/engine/tick_path.h"
 
 namespace quindaro::sim {
+
+// The largest run this program plays or reads: far beyond any real run, and small enough that
+// no count of a run's games overflows (their play time in ms together stays below 2^63).
+inline constexpr std::uint64_t kMostGames = 1'000'000'000'000;  // per session
+inline constexpr std::uint64_t kMostSessions = 1'000'000'000;
+inline constexpr std::uint64_t kMostGamesInAll = 100'000'000'000'000;
 
 // What makes two sets of counts parts of one run: the same program, seed and session shape.
 struct RunIdentity {
@@ -44,6 +51,9 @@ struct Coverage {
   std::map<std::uint64_t, std::uint64_t> cut;  // session index to the games it finished
 
   bool partial() const { return complete != assigned; }
+  // The sessions of a run of `sessions` that these counts lack: never given to them, or not
+  // played to their end.
+  std::vector<SessionSpan> missing(std::uint64_t sessions) const;
   bool operator==(const Coverage&) const = default;
 };
 
@@ -69,10 +79,17 @@ Results playSessions(const RunIdentity& run, const std::vector<SessionSpan>& ass
                      std::atomic<std::uint64_t>& finished,
                      TickPath path = TickPath::ComputedWhenObserved);
 
-// Adds the counts of disjoint parts of one run. Throws MergeError when they are not.
+// Adds the counts of disjoint parts of one run. Throws MergeError when they are not, or when
+// their counts together overflow or break an invariant; `into` is then left as it was.
 struct MergeError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 void mergeInto(Results& into, const Results& part);
+
+// The first of the invariants that the counts of any run obey which these break (a sentence
+// saying which), or nothing when they all hold. Games are complete sessions times the games
+// per session plus the games of those cut short; each count lies within the one it is part
+// of; every histogram counts as many as the counter it details; and so on.
+std::optional<std::string> inconsistency(const Results& results);
 
 }  // namespace quindaro::sim

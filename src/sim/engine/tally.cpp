@@ -3,12 +3,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sim/engine/checked.h"
+
 namespace quindaro::sim {
 
 namespace {
 
 void addHistogram(Histogram& into, const Histogram& from) {
-  for (const auto& [key, count] : from) into[key] += count;
+  for (const auto& [key, count] : from) addChecked(into[key], count);
+}
+
+// Adds element by element; `into` grows to the longer of the two.
+template <typename T>
+void addAll(std::vector<T>& into, const std::vector<T>& from) {
+  if (into.size() < from.size()) into.resize(from.size());
+  for (std::size_t i = 0; i < from.size(); ++i) addChecked(into[i], from[i]);
 }
 
 constexpr std::array<std::string_view, kVars> kVarNames{
@@ -50,7 +59,7 @@ constexpr std::array<std::string_view, kVars> kVarNames{
 
 std::uint64_t countOf(const Histogram& h) {
   std::uint64_t n = 0;
-  for (const auto& entry : h) n += entry.second;
+  for (const auto& entry : h) addChecked(n, entry.second);
   return n;
 }
 
@@ -79,18 +88,18 @@ void Moments::addBatch(const std::array<std::int64_t, kVars>& batch) {
 }
 
 void Moments::add(const Moments& other) {
-  batches += other.batches;
-  for (std::size_t i = 0; i < sums.size(); ++i) sums[i] += other.sums[i];
-  for (std::size_t i = 0; i < products.size(); ++i) products[i] += other.products[i];
+  addChecked(batches, other.batches);
+  for (std::size_t i = 0; i < sums.size(); ++i) addChecked(sums[i], other.sums[i]);
+  for (std::size_t i = 0; i < products.size(); ++i) addChecked(products[i], other.products[i]);
 }
 
 void DroughtCounts::add(const DroughtCounts& other) {
   addHistogram(completed, other.completed);
-  censored += other.censored;
+  addChecked(censored, other.censored);
   longestCensored = std::max(longestCensored, other.longestCensored);
   for (std::size_t d = 0; d < kDroughtMarks.size(); ++d) {
-    eligible[d] += other.eligible[d];
-    reached[d] += other.reached[d];
+    addChecked(eligible[d], other.eligible[d]);
+    addChecked(reached[d], other.reached[d]);
   }
 }
 
@@ -129,16 +138,15 @@ Histogram Tally::gameLengthHistogram() const {
 
 void Tally::add(const Tally& other) {
   moments.add(other.moments);
-  if (gameLengths.size() < other.gameLengths.size()) gameLengths.resize(other.gameLengths.size());
-  for (std::size_t i = 0; i < other.gameLengths.size(); ++i) gameLengths[i] += other.gameLengths[i];
+  addAll(gameLengths, other.gameLengths);
   addHistogram(chains, other.chains);
-  unfinishedChains += other.unfinishedChains;
+  addChecked(unfinishedChains, other.unfinishedChains);
   for (int m = 0; m < kModeCount; ++m) droughts[m].add(other.droughts[m]);
 
-  sessions += other.sessions;
+  addChecked(sessions, other.sessions);
   addHistogram(finalBalances, other.finalBalances);
-  balanceSum += other.balanceSum;
-  balanceSquares += other.balanceSquares;
+  addChecked(balanceSum, other.balanceSum);
+  addChecked(balanceSquares, other.balanceSquares);
   if (checkpoints.size() < other.checkpoints.size()) checkpoints.resize(other.checkpoints.size());
   for (std::size_t k = 0; k < other.checkpoints.size(); ++k) {
     addHistogram(checkpoints[k], other.checkpoints[k]);

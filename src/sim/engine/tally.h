@@ -18,7 +18,7 @@ namespace quindaro::sim {
 // An integer key (ms, games, jackpots, eco points) to how often it was seen.
 using Histogram = std::map<std::int64_t, std::uint64_t>;
 
-// How many values a histogram counts.
+// How many values a histogram counts (CountOverflow when that outgrows 64 bits).
 std::uint64_t countOf(const Histogram& h);
 
 // Per-mode arrays are indexed by the model's kNormalMode and kKakuhenMode: a game's mode is
@@ -127,6 +127,7 @@ struct Tally {
 
   // Adds the counts of other sessions. Every part is a sum, a maximum or a union keyed by
   // session, so the order in which tallies are added never shows in the result.
+  // Throws CountOverflow when a sum outgrows its type, leaving this tally part added.
   void add(const Tally& other);
   void addGameLength(std::int64_t ms);
   Histogram gameLengthHistogram() const;

@@ -790,12 +790,12 @@ void closing(std::ostream& out, const Report& r) {
   const std::string unjudged =
       tooFew == 0 ? "" : " (" + counted(tooFew, "figure") + " with too few games to judge)";
   if (!differing.empty()) {
-    out << "Measured and exact differ, each further apart than a correct run's figures are in "
-           "one run of 10,000, for:\n";
+    out << "Measured and exact differ, each outside its bound, which all the figures of a "
+           "correct run together cross less than once in 10,000 runs:\n";
     for (const std::string& what : differing) out << "  " << what << "\n";
   } else if (r.count(Judgement::Agrees) > 0) {
-    out << "Measured and exact agree: every exact value lies within the bound that a correct "
-           "run crosses less than once in 10,000 runs"
+    out << "Measured and exact agree: every exact value lies within its bound, which all the "
+           "figures of a correct run together cross less than once in 10,000 runs"
         << unjudged << ".\n";
   } else {
     out << "Too few games to judge any figure against its exact value.\n";
@@ -863,7 +863,7 @@ std::string reportText(const Report& r) {
   const std::string* lastCaption = nullptr;
   for (const Claim& c : r.claims) {
     if (!lastCaption || *lastCaption != c.caption.caption) {
-      lines.line() << "  \"" << c.caption.caption << "\"";
+      lines.line() << (lastCaption ? "\n" : "") << "  \"" << c.caption.caption << "\"";
       lastCaption = &c.caption.caption;
     }
     std::ostringstream& out = lines.line();

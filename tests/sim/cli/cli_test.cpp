@@ -87,14 +87,31 @@ class SimProgram : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
-  Outcome run(const std::vector<std::string>& args) const {
+  // Waits at most `most` (a refusal that should come before a long run), then kills it.
+  static int waitAtMost(pid_t pid, std::chrono::seconds most) {
+    const auto deadline = std::chrono::steady_clock::now() + most;
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        ADD_FAILURE() << "still running after " << most.count() << " s";
+        return -1;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  Outcome run(const std::vector<std::string>& args,
+              std::chrono::seconds most = std::chrono::hours(1)) const {
     const std::string out = path(".stdout"), err = path(".stderr");
     const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const pid_t pid = start(args, outFd, errFd);
     ::close(outFd);
     ::close(errFd);
-    Outcome o{wait(pid), readFile(out), readFile(err)};
+    Outcome o{waitAtMost(pid, most), readFile(out), readFile(err)};
     fs::remove(out);
     fs::remove(err);
     return o;
@@ -151,6 +168,11 @@ TEST_F(SimProgram, RefusesBadUsageWithOneLineAndStatus2) {
       {{"--frobnicate"}, 2, "quindaro-sim: The following argument was not expected: --frobnicate"},
       {{"--games"}, 2, "quindaro-sim: --games"},
       {{"--plot", "slump.gif"}, 2, "quindaro-sim: --plot: slump.gif must end in .png or .svg"},
+      {{"--json", ""}, 2, "quindaro-sim: --json: the value is empty"},
+      {{"--plot", ""}, 2, "quindaro-sim: --plot: the value is empty"},
+      {{"--shard", ""}, 2, "quindaro-sim: --shard: the value is empty"},
+      {{"merge", ""}, 2, "quindaro-sim: merge: a file name is empty"},
+      {{"merge", "a.json", "--json", ""}, 2, "quindaro-sim: --json: the value is empty"},
       {{"merge"}, 2, "quindaro-sim: "},
       {{"--games", "5", "merge", "a.json"}, 2, "quindaro-sim: merge takes no --games"},
       {{"--every-tick", "merge", "a.json"}, 2, "quindaro-sim: merge takes no --every-tick"},
@@ -255,9 +277,9 @@ TEST_F(SimProgram, MergeRefusesFilesThatAreNotDisjointPartsOfOneRun) {
     std::string error;
   };
   const std::vector<Case> cases{
-      {{"a.json", "a.json"}, 2, "quindaro-sim: a.json: the files overlap: both cover session 0"},
+      {{"a.json", "a.json"}, 1, "quindaro-sim: a.json: the files overlap: both cover session 0"},
       {{"a.json", "other-seed.json"},
-       2,
+       1,
        "quindaro-sim: other-seed.json: not a part of the same run: seed 2, not 1"},
       {{"a.json", "not-json.json"}, 1, "quindaro-sim: not-json.json: not a JSON document"},
       {{"a.json", "foreign.json"},
@@ -350,6 +372,144 @@ TEST_F(SimProgram, DrawsTheSlumpGraphAsPngAndSvg) {
   QSvgRenderer svg(QString::fromStdString(path("slump.svg")));
   EXPECT_TRUE(svg.isValid());
   EXPECT_EQ(files(), (std::vector<std::string>{"slump.png", "slump.svg"}));
+}
+
+// A run long enough that a refusal can only have come before it.
+const std::vector<std::string> kLongRun{"--games", "1000000000", "--sessions", "1", "--jobs", "1"};
+
+// Only a regular file or a new name is replaced; anything else is refused before the run, and
+// is still what it was afterwards. A link to a file is written through and stays a link.
+TEST_F(SimProgram, OutputsReplaceOnlyFilesAndAreTriedBeforeTheRun) {
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", path("to-null.json"));
+  std::ofstream(path("read-only.json")) << "kept";
+  fs::permissions(path("read-only.json"), fs::perms::owner_read | fs::perms::group_read);
+  struct Case {
+    std::string target;
+    std::string error;
+  };
+  const std::vector<Case> cases{
+      {"/dev/null", "cannot write /dev/null: not a regular file"},
+      {"fifo", "cannot write fifo: not a regular file"},
+      {"to-null.json", "cannot write to-null.json: not a regular file"},
+      {"read-only.json", "cannot write read-only.json: Permission denied"},
+      {"/proc/x.json", "cannot write /proc/x.json: "},
+      {"/dev/fd/9", "cannot write /dev/fd/9: "},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = run(kLongRun + std::vector<std::string>{"--json", c.target}, 60s);
+    EXPECT_EQ(o.status, 1) << c.target << ": " << o.err;
+    EXPECT_EQ(o.err.rfind("quindaro-sim: " + c.error, 0), 0u) << o.err;
+  }
+  const Outcome plot = run(kLongRun + std::vector<std::string>{"--plot", "/proc/x.svg"}, 60s);
+  EXPECT_EQ(plot.status, 1) << plot.err;
+  EXPECT_EQ(plot.err.rfind("quindaro-sim: cannot write /proc/x.svg: ", 0), 0u) << plot.err;
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_TRUE(fs::is_fifo(path("fifo")));
+  EXPECT_TRUE(fs::is_symlink(path("to-null.json")));
+  EXPECT_EQ(readFile(path("read-only.json")), "kept");
+
+  std::ofstream(path("real.json")) << "old";
+  fs::create_symlink("real.json", path("link.json"));
+  const Outcome o = run(kSmallRun + std::vector<std::string>{"--json", "link.json"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_TRUE(fs::is_symlink(path("link.json")));
+  EXPECT_EQ(parseResultsDocument(readFile(path("real.json"))).run.seed, 42u);
+  EXPECT_EQ(files(), (std::vector<std::string>{"fifo", "link.json", "read-only.json", "real.json",
+                                               "to-null.json"}));
+}
+
+// The files come first and standard output last, so a reader that has gone costs nothing but
+// the report it did not want; any other failure to write standard output is a failure.
+TEST_F(SimProgram, AClosedStandardOutputCostsNoFile) {
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  ::close(pipe[0]);
+  const int errFd = ::open(path(".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const pid_t pid = start(
+      kSmallRun + std::vector<std::string>{"--json", "t.json", "--plot", "t.svg"}, pipe[1], errFd);
+  ::close(pipe[1]);
+  EXPECT_EQ(wait(pid), 128 + SIGPIPE);
+  EXPECT_EQ(readFile(path(".stderr")), "");
+  EXPECT_EQ(parseResultsDocument(readFile(path("t.json"))).tally.sessions, 6u);
+  EXPECT_TRUE(QSvgRenderer(QString::fromStdString(path("t.svg"))).isValid());
+
+  const int full = ::open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  const pid_t again = start(kSmallRun, full, errFd);
+  ::close(full);
+  ::close(errFd);
+  EXPECT_EQ(wait(again), 1);
+  EXPECT_EQ(readFile(path(".stderr")),
+            "quindaro-sim: cannot write standard output: No space left on device\n");
+  fs::remove(path(".stderr"));
+}
+
+// A merged set that lacks a shard, or holds one cut short, is not a success: status 3, the
+// report's first line says so, and the JSON lists the sessions missing.
+TEST_F(SimProgram, AnIncompleteSetIsNotASuccess) {
+  for (const char* k : {"1", "3"}) {
+    ASSERT_EQ(run(kSmallRun + std::vector<std::string>{"--shard", std::string(k) + "/3", "--json",
+                                                       std::string("part") + k + ".json"})
+                  .status,
+              0);
+  }
+  const Outcome o = run({"merge", "part1.json", "part3.json", "--json", "set.json"});
+  EXPECT_EQ(o.status, 3) << o.err;
+  EXPECT_EQ(o.out.substr(0, o.out.find('\n')),
+            "INCOMPLETE: 2 of 6 sessions are missing or were cut short (2-3, numbered from 0); "
+            "these are not the counts of the whole run.");
+  const auto set = nlohmann::json::parse(readFile(path("set.json")));
+  EXPECT_EQ(set["coverage"]["missing"], nlohmann::json::parse("[[2, 3]]"));
+
+  // SIGHUP stops a run as SIGTERM does; its shard, merged, is an incomplete set too.
+  const int outFd = ::open(path(".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const pid_t pid = start(kLongRun + std::vector<std::string>{"--json", "cut.json"}, outFd, outFd);
+  ::close(outFd);
+  waitForInterruptHandler(pid);
+  ASSERT_EQ(::kill(pid, SIGHUP), 0);
+  EXPECT_EQ(wait(pid), 128 + SIGHUP);
+  fs::remove(path(".stdout"));
+  const Outcome cut = run({"merge", "cut.json"});
+  EXPECT_EQ(cut.status, 3) << cut.err;
+  EXPECT_EQ(cut.out.rfind("INCOMPLETE: 1 of 1 sessions are missing or were cut short (0,", 0), 0u)
+      << cut.out;
+}
+
+// Every refusal while reading names the file and what is wrong, on one line, and every
+// file problem has the one status for files.
+TEST_F(SimProgram, ReadingFailuresNameTheFile) {
+  ASSERT_EQ(run({"--games", "200", "--sessions", "2", "--shard", "1/2", "--json", "a.json"}).status,
+            0);
+  const std::string a = readFile(path("a.json"));
+  std::string text = a;
+  text.replace(text.find("\"seed\": 1"), 10, "\"seed\": 1e400");
+  std::ofstream(path("huge-number.json")) << text;
+  text = a;
+  text.replace(text.find(QUINDARO_VERSION), std::string(QUINDARO_VERSION).size(), "0.9");
+  std::ofstream(path("old.json")) << text;
+  std::ofstream(path("bad\nname.json")) << "{";
+  // A sparse file of 2 GiB takes no room, and is refused before a byte of it is read.
+  { std::ofstream(path("big.json")); }
+  fs::resize_file(path("big.json"), std::uintmax_t{2} << 30);
+  struct Case {
+    std::string file;
+    std::string error;
+  };
+  const std::vector<Case> cases{
+      {"huge-number.json",
+       "huge-number.json: not a results document (number overflow parsing \"1e400\")"},
+      {"old.json", "old.json: version: is \"0.9\", and this program is"},
+      {"bad\nname.json", "bad\\nname.json: not a JSON document"},
+      {"/dev/zero", "cannot read /dev/zero: larger than 256 MiB"},
+      {"big.json", "cannot read big.json: larger than 256 MiB"},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = run({"merge", "a.json", c.file}, 120s);
+    EXPECT_EQ(o.status, 1) << c.file;
+    EXPECT_EQ(o.err.rfind("quindaro-sim: " + c.error, 0), 0u) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+  }
 }
 
 }  // namespace

@@ -44,6 +44,8 @@ TEST_F(Judged, ACorrectRunAgreesAndSaysSo) {
   const Report r = makeReport(*ordinary_, exactFigures(2'500));
   EXPECT_EQ(r.count(Judgement::Differs), 0u);
   EXPECT_GT(r.count(Judgement::Agrees), 30u);
+  EXPECT_EQ(r.figure("sessions.mean_balance")->judgement, Judgement::TooFewGames)
+      << "four sessions are too few for a mean over sessions";
   const std::string text = reportText(r);
   EXPECT_NE(text.find("\nMeasured and exact agree: "), std::string::npos) << text;
   EXPECT_EQ(text.find("<< differs"), std::string::npos);
@@ -80,9 +82,10 @@ TEST_F(Judged, AWrongExactValueIsFlaggedInTheRowTheClosingLinesAndTheJson) {
     EXPECT_TRUE(lineOf(text, line.substr(topic.size() + 2), topic).ends_with("  << differs"))
         << c.figure << "\n"
         << text;
-    EXPECT_NE(text.find("\nMeasured and exact differ, each further apart than a correct run's "
-                        "figures are in one run of 10,000, for:\n  " +
-                        std::string(c.line) + "\n"),
+    EXPECT_NE(text.find("\nMeasured and exact differ, each outside its bound, which all the "
+                        "figures of a correct run together cross less than once in 10,000 "
+                        "runs:\n  " +
+                        line + "\n"),
               std::string::npos)
         << text;
     EXPECT_EQ(reportJson(r)["differences"], nlohmann::ordered_json::array({c.figure}));
@@ -129,13 +132,18 @@ TEST_F(Judged, CaptionClaimsAreJudgedByTheFigureTheyName) {
     const Claim& c = r.claims[i];
     EXPECT_EQ(c.figure, cases[i].figure);
     EXPECT_EQ(c.exactAgrees, cases[i].exactAgrees) << c.figure;
+    // Ten thousand games cannot tell any claim from its exact value.
     ASSERT_TRUE(c.measured && c.measuredAgrees) << c.figure;
+    EXPECT_TRUE(*c.measuredAgrees) << c.figure;
     const Figure& f = *r.figure(c.figure);
     const double scale = f.unit == Unit::Share ? 100 : 1;
     EXPECT_DOUBLE_EQ(c.measured->value, f.measured->value * scale) << c.figure;
   }
   const std::string text = reportText(r);
   EXPECT_NE(text.find("kakuhen share of jackpots: claimed 48.6 %, exact 48.57 %, measured "),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("): it is wrong, though this run is too short to show it.\n"),
             std::string::npos)
       << text;
 }
@@ -149,6 +157,10 @@ TEST_F(Judged, EveryRangeHoldsItsValueAndNoLineEndsInASpace) {
         if (!f.measured) continue;
         for (const auto& range : {f.measured->interval, f.measured->bound}) {
           if (!range) continue;
+          if (f.unit == Unit::Share) {
+            EXPECT_GE(range->first, 0) << topic.key << "." << f.key;
+            EXPECT_LE(range->second, 1) << topic.key << "." << f.key;
+          }
           EXPECT_LE(range->first, f.measured->value) << topic.key << "." << f.key;
           EXPECT_LE(f.measured->value, range->second) << topic.key << "." << f.key;
         }

@@ -113,9 +113,13 @@ TEST(Stats, EvidenceNeedsEventsSpreadOverBatches) {
   std::vector<std::pair<std::int64_t, std::int64_t>> oneFull(kMinBatches, {0, 50});
   oneFull[0] = {40, 50};
   std::vector<std::pair<std::int64_t, std::int64_t>> few(kMinBatches - 1, {5, 50});
+  // Exactly kMinEvents, in exactly kMinSpread batches' worth: just enough.
+  std::vector<std::pair<std::int64_t, std::int64_t>> justEnough(kMinBatches, {0, 50});
+  for (std::size_t i = 0; i < 5; ++i) justEnough[i] = {5, 50};
   const std::vector<Case> cases{
       {"30 events over 10 batches", even, 10, true},
       {"all events in one batch", oneFull, 1, false},
+      {"just enough", justEnough, 5, true},
       {"too few batches", few, 9, false},
       {"too few events", std::vector<std::pair<std::int64_t, std::int64_t>>(12, {2, 50}), 12,
        false},

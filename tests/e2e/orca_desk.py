@@ -1,0 +1,129 @@
+"""A real Orca on a test's own desktop, its speech going nowhere, and what it said.
+
+Orca runs with a home and runtime dir of the desktop's own, so its settings and the speech
+server it starts never meet another session's. speech-dispatcher is given a user configuration
+copied from the system's with its audio sent through ALSA, and ALSA's default device is the
+null device: without a working output the server never reports a spoken message done and
+Orca waits for ever. What Orca would have said is read from its debug file, where every
+utterance is logged as a SPEECH OUTPUT line. The debug file is a pseudo-terminal read by a
+thread of the test: Orca writes a file in blocks of some kilobytes, but a terminal line by
+line, so each line can be read as soon as Orca has written it.
+"""
+
+import os
+import re
+import signal
+import subprocess
+import threading
+import time
+import tty
+
+import harness
+
+# "12:00:00.000000 - SPEECH OUTPUT: 'text.'{...}": when, and what (without the full stop
+# Orca ends every utterance with).
+SPOKEN = re.compile(r"^(\d+):(\d+):(\d+\.\d+) - SPEECH OUTPUT: '(.*?)\.?'(?:\{.*\}| .*)?$",
+                    re.MULTILINE)
+
+
+class Orca:
+    def __init__(self, desktop):
+        self.desktop = desktop
+        root = desktop._dir.name
+        self.home = os.path.join(root, "home")
+        self.prefs = os.path.join(root, "orca-prefs")
+        self._master, self._slave = os.openpty()
+        tty.setraw(self._slave)
+        self.log_path = os.ttyname(self._slave)
+        self._chunks = []
+        self._lock = threading.Lock()
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        env = desktop.env
+        env["HOME"] = self.home
+        env["XDG_CONFIG_HOME"] = os.path.join(self.home, ".config")
+        env["XDG_DATA_HOME"] = os.path.join(self.home, ".local", "share")
+        env["XDG_CACHE_HOME"] = os.path.join(self.home, ".cache")
+        env["GSETTINGS_BACKEND"] = "memory"
+        speechd = os.path.join(env["XDG_CONFIG_HOME"], "speech-dispatcher")
+        os.makedirs(speechd)
+        os.makedirs(self.prefs)
+        with open("/etc/speech-dispatcher/speechd.conf", encoding="utf-8") as f:
+            conf = f.read()
+        conf = re.sub(r'(?m)^\s*#?\s*AudioOutputMethod\b.*$', "", conf)
+        with open(os.path.join(speechd, "speechd.conf"), "w", encoding="utf-8") as f:
+            f.write(conf + '\nAudioOutputMethod "alsa"\n')
+        with open(os.path.join(self.home, ".asoundrc"), "w", encoding="utf-8") as f:
+            f.write("pcm.!default { type null }\nctl.!default { type hw card 0 }\n")
+        self.process = None
+        self.started = None
+
+    def _read(self):
+        while True:
+            try:
+                chunk = os.read(self._master, 65536)
+            except OSError:  # every writer has closed the terminal
+                return
+            if not chunk:
+                return
+            with self._lock:
+                self._chunks.append(chunk)
+
+    def __enter__(self):
+        self._reader.start()
+        self.started = time.monotonic()
+        self.process = subprocess.Popen(
+            ["orca", "-u", self.prefs, "--debug-file", self.log_path],
+            env=self.desktop.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True)
+        return self
+
+    def __exit__(self, *exc):
+        # Where a failure can be looked into: the debug file, kept when asked for.
+        # Orca leads its own process group, with the speech server it started.
+        if self.process is not None and self.process.poll() is None:
+            try:
+                os.killpg(self.process.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.process.pid, signal.SIGKILL)
+                self.process.wait()
+        self._end_speech_server()
+        os.close(self._slave)
+        self._reader.join(10)
+        os.close(self._master)
+        # Where a failure can be looked into: the debug output, kept when asked for.
+        keep = os.environ.get("QUINDARO_ORCA_LOG")
+        if keep:
+            with open(keep, "w", encoding="utf-8") as f:
+                f.write(self.log())
+        return False
+
+    def _end_speech_server(self):
+        # speech-dispatcher detaches from Orca's group; it writes its pid under the private
+        # runtime dir, so the one this desktop started is found there and nowhere else.
+        runtime = self.desktop.env["XDG_RUNTIME_DIR"]
+        for path in (os.path.join(runtime, "speech-dispatcher", "pid", "speech-dispatcher.pid"),):
+            try:
+                with open(path, encoding="ascii") as f:
+                    pid = int(f.read().strip())
+                os.kill(pid, signal.SIGTERM)
+            except (OSError, ValueError):
+                pass
+
+    def log(self):
+        with self._lock:
+            data = b"".join(self._chunks)
+        return data.decode("utf-8", errors="replace")
+
+    def spoken(self):
+        """Every utterance so far: (seconds since midnight, text)."""
+        return [(int(h) * 3600 + int(m) * 60 + float(sec), text)
+                for h, m, sec, text in SPOKEN.findall(self.log())]
+
+    def wait_ready(self, timeout=60):
+        """Waits for Orca's first words, which it says once it listens to the desktop."""
+        harness.wait_for("Orca to start", lambda: self.spoken(), timeout, 0.1)
+        return time.monotonic() - self.started

@@ -1,0 +1,81 @@
+"""A blind player's game: Debian's Orca, the real screen reader, listens to the real program.
+
+The program starts with `--seed 24`, whose first three games are a super reach won on ６ and
+promoted by the re-lottery to 大 (kakuhen mode begins), a kakuhen game, and a normal reach
+that misses. Start is pressed by the keyboard, as a screen-reader user does; the focus must
+then rest on the machine, never on End. What Orca says is read from its debug file: the
+phrases of those games, in order, with nothing between them (the reels' spin steps, which
+reach Orca as hundreds of name changes, are never spoken), slower than one a second, all
+within a time bound.
+"""
+
+import subprocess
+import time
+
+import harness
+import orca_desk
+from harness import check
+
+SEED = "24"
+SAID = [
+    "リーチ ６、Eco予告", "スーパーリーチ", "６ ６ ６、大当たり", "再抽選", "確変昇格 大",
+    "確変突入",                                              # game 1
+    "２ 大 境",                                              # game 2, in kakuhen mode
+    "リーチ ７", "ノーマルリーチ", "７ ６ ７、リーチはずれ",  # game 3
+]
+# From Start to game 3's end: 1.5 s to the first game, about 3 + 13.5 + 11.6 s for game 1 at
+# the longest, 3.9 s for game 2 and about 3 + 11.5 s for game 3; twice that for a slow machine.
+BOUND = 100
+
+
+def test(program):
+    with harness.Desktop() as desktop:
+        with orca_desk.Orca(desktop) as orca:
+            startup = orca.wait_ready()
+            print(f"Orca spoke {startup:.1f} s after it was started")
+            desktop.start(program, "--seed", SEED)
+            window = desktop.window()
+            # There is no window manager: the test gives the window the keyboard, as one
+            # would, and Orca reads it with its focus on Start.
+            subprocess.run(["xdotool", "windowfocus", "--sync", window], env=desktop.env,
+                           check=True, timeout=30)
+            harness.wait_for("Orca to read Start",
+                             lambda: any(t.startswith("Start") for _, t in orca.spoken()),
+                             30, 0.1)
+            before = len(orca.spoken())
+            pressed = time.monotonic()
+            subprocess.run(["xdotool", "key", "space"], env=desktop.env, check=True, timeout=30)
+
+            def heard_all():
+                said = [text for _, text in orca.spoken()[before:]]
+                return SAID[-1] in said
+            harness.wait_for("Orca to speak the first three games", heard_all, BOUND, 0.2)
+            took = time.monotonic() - pressed
+            spoken = orca.spoken()[before:]
+            texts = [text for _, text in spoken]
+            print(f"Orca said, {took:.1f} s after Start:")
+            for _, text in spoken:
+                print(f"  {text}")
+
+            # The focus went to the machine, which says what it is.
+            first = texts.index(SAID[0]) if SAID[0] in texts else len(texts)
+            focus = texts[:first]
+            check(any(t.startswith("QUINDARO machine") for t in focus),
+                  f"the focus did not go to the machine: Orca said {focus}")
+            check(not any(t.startswith("End") for t in focus),
+                  f"the focus went to End: Orca said {focus}")
+            # The games, in order, and nothing else between.
+            check(texts[first:first + len(SAID)] == SAID,
+                  f"Orca said {texts[first:]}, not {SAID}")
+            times = [when for when, _ in spoken[first:first + len(SAID)]]
+            rate = (len(times) - 1) / (times[-1] - times[0])
+            check(rate < 1.0, f"Orca spoke {rate:.2f} phrases a second")
+            # The reels did tell Orca of every spin step; it spoke none of them.
+            renamed = orca.log().count("accessible-name for [label | reels:")
+            check(renamed > 200, f"only {renamed} reel name changes reached Orca")
+            print(f"{renamed} reel name changes reached Orca, none spoken")
+            harness.click_end(desktop)
+
+
+if __name__ == "__main__":
+    harness.run(test)
