@@ -6,7 +6,6 @@
 #include <QIcon>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyle>
 
 #include "app/font_book.h"
 #include "app/machine_canvas.h"
@@ -57,6 +56,14 @@ QString buttonStyle(const QColor& back) {
 
 }  // namespace
 
+QPoint openingPlace(QSize window, const QRect& available) {
+  const auto along = [](int size, int start, int length) {
+    return size <= length ? start + (length - size) / 2 : start;
+  };
+  return {along(window.width(), available.left(), available.width()),
+          along(window.height(), available.top(), available.height())};
+}
+
 MachineWindow::MachineWindow(MachineHost& host, const QString& homePage, QWidget* parent)
     : QWidget(parent, kFlags), host_(host), homePage_(webAddress(homePage)) {
   setWindowTitle(QString::fromLatin1(layout::kCaption));
@@ -92,9 +99,10 @@ MachineWindow::MachineWindow(MachineHost& host, const QString& homePage, QWidget
 
   const QSize client = clientSize();
   resize(client);
+  // move() places the frame, title bar included, where setGeometry() would place the client
+  // area and leave the title bar above it.
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    setGeometry(
-        QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, client, screen->availableGeometry()));
+    move(openingPlace(client, screen->availableGeometry()));
   }
   canvas_->setGeometry(rect());
   button(ButtonId::Start)->setFocus();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -14,6 +17,11 @@ namespace quindaro {
 
 class MachineCanvas;
 class MachineHost;
+
+// Where a window of this size opens on a screen's available area: centred along each axis
+// where it fits, and from the area's start along one where it does not, so that its top-left
+// corner, the title bar and the close box are always on the screen.
+QPoint openingPlace(QSize window, const QRect& available);
 
 // The machine window: the canvas that paints every graphical control, and the three native
 // buttons above it. It lays out, forwards the clicks and mirrors the form after every batch

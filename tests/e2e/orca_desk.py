@@ -20,10 +20,10 @@ import tty
 
 import harness
 
-# "12:00:00.000000 - SPEECH OUTPUT: 'text.'{...}": when, and what (without the full stop
-# Orca ends every utterance with).
-SPOKEN = re.compile(r"^(\d+):(\d+):(\d+\.\d+) - SPEECH OUTPUT: '(.*?)\.?'(?:\{.*\}| .*)?$",
-                    re.MULTILINE)
+# "12:00:00.000000 - SPEECH OUTPUT: 'text.'{...}" (or "'text'[{...}]" for a line of flat
+# review): when, and what (without the full stop Orca ends most utterances with).
+SPOKEN = re.compile(
+    r"^(\d+):(\d+):(\d+\.\d+) - SPEECH OUTPUT: '(.*?)\.?'(?:\[?\{.*\}\]?| .*)?$", re.MULTILINE)
 
 
 class Orca:
@@ -122,6 +122,15 @@ class Orca:
         """Every utterance so far: (seconds since midnight, text)."""
         return [(int(h) * 3600 + int(m) * 60 + float(sec), text)
                 for h, m, sec, text in SPOKEN.findall(self.log())]
+
+    def press(self, key, timeout=5):
+        """Presses a key as the user does; returns what Orca said within timeout after it."""
+        before = len(self.spoken())
+        subprocess.run(["xdotool", "key", key], env=self.desktop.env, check=True, timeout=30)
+        deadline = time.monotonic() + timeout
+        while len(self.spoken()) == before and time.monotonic() < deadline:
+            time.sleep(0.05)
+        return [text for _, text in self.spoken()[before:]]
 
     def wait_ready(self, timeout=60):
         """Waits for Orca's first words, which it says once it listens to the desktop."""

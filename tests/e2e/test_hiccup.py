@@ -5,6 +5,11 @@ before its own stop. A hiccup delays what follows; it must never squeeze it.
 Read as a screen reader reads the reels. The program's timeline gives the right reel 0.95 s
 after a wake-up this late (its second less the 50 ms the clock may trail by); the reading may
 add a poll's worth to the left stop's time, so the check asks for 0.85 s.
+
+The first reading after SIGCONT may be answered before the program has handled its wake-up,
+and so show the reels as they stood when it was stopped. "At once" is therefore: from a
+reading within SETTLE of the wake-up on, the left reel never changes again, and before it
+no more than that one stale symbol was seen, where a reel still spinning would show several.
 """
 
 import os
@@ -18,6 +23,7 @@ FREEZE = 1.9
 LEFT_STOP = 2.0   # seconds from a normal game's start to the left stop
 FREEZE_AT = 1.4   # seconds into the game the freeze begins: before the stop, whatever the polls
 RIGHT_PAUSE = 0.85
+SETTLE = 0.25     # seconds after SIGCONT by which the program has handled its wake-up
 
 
 def freeze(desktop, seconds):
@@ -75,8 +81,12 @@ def test(program):
             time.sleep(0.01)
         check(len(samples) >= 20, f"only {len(samples)} readings after the freeze")
 
-        lefts = {r[0] for _, r in samples}
-        check(len(lefts) == 1, f"the left reel did not stop at once: {sorted(lefts)}")
+        left_still = still_from(samples, 0)
+        settled = left_still - continued
+        stale = [r[0] for t, r in samples if t < left_still]
+        check(settled <= SETTLE and len(set(stale)) <= 1,
+              f"the left reel did not stop at once: still only {settled:.3f} s after the "
+              f"wake-up, after {stale}")
         rights = [r[2] for _, r in samples]
         changes = sum(1 for a, b in zip(rights, rights[1:]) if a != b)
         check(changes >= 5, f"the right reel stopped with the left one ({changes} steps seen)")
@@ -84,7 +94,8 @@ def test(program):
         pause = right_stop - continued
         check(pause >= RIGHT_PAUSE, f"the right reel stopped {pause:.3f} s after the left one")
         check(pause <= 1.6, f"the right reel stopped only {pause:.3f} s after the left one")
-        print(f"game {games}: left stop at the wake-up, right stop {pause:.3f} s later, "
+        print(f"game {games}: left stop at the wake-up (still from {settled:.3f} s, "
+              f"{len(stale)} stale readings), right stop {pause:.3f} s later, "
               f"{len(samples)} readings, {changes} right-reel steps seen")
 
         harness.click_end(desktop)

@@ -6,9 +6,12 @@ that misses. Start is pressed by the keyboard, as a screen-reader user does; the
 then rest on the machine, never on End. What Orca says is read from its debug file: the
 phrases of those games, in order, with nothing between them (the reels' spin steps, which
 reach Orca as hundreds of name changes, are never spoken), slower than one a second, all
-within a time bound.
+within a time bound. Then the window is read by Orca's flat review, line by line, as a user
+explores it: the title as one word, the reels as one line, a board row as its caption and its
+value.
 """
 
+import re
 import subprocess
 import time
 
@@ -74,6 +77,18 @@ def test(program):
             renamed = orca.log().count("accessible-name for [label | reels:")
             check(renamed > 200, f"only {renamed} reel name changes reached Orca")
             print(f"{renamed} reel name changes reached Orca, none spoken")
+
+            # Flat review (the desktop layout's keypad): the current line from the top, then
+            # line by line down to the board. Play goes on, so phrases may come in between.
+            heard = orca.press("KP_Up")
+            for _ in range(14):
+                heard += orca.press("KP_Page_Up")
+            print(f"Flat review read: {heard}")
+            check("QUINDARO" in heard, f"flat review did not read the title as one word: {heard}")
+            check(any(re.fullmatch(r"reels: \S \S \S", t) for t in heard),
+                  f"flat review did not read the reels as one line: {heard}")
+            check(any(re.fullmatch(r"エコポイント -?\d+", t) for t in heard),
+                  f"flat review did not read a board row with its caption: {heard}")
             harness.click_end(desktop)
 
 

@@ -50,12 +50,22 @@ def test(program):
         reels = [n for n in harness.labels(nodes) if n[1] == "reels: 環 境 が" and n[5] > 60]
         check(len(reels) == 1, f"the three reels are not readable: {reels}")
 
-        shot = desktop.screenshot()
-        for name, (rect, colour) in BUTTONS.items():
-            left, top, width, height = (v / harness.TWIPS_PER_PIXEL for v in rect)
-            # A point inside the button, clear of its caption and its border.
-            x = geometry["X"] + left + 6
-            y = geometry["Y"] + top + height / 2
+        def button_points():
+            for name, (rect, colour) in BUTTONS.items():
+                left, top, width, height = (v / harness.TWIPS_PER_PIXEL for v in rect)
+                # A point inside the button, clear of its caption and its border.
+                yield name, colour, geometry["X"] + left + 6, geometry["Y"] + top + height / 2
+
+        # A complete accessible tree may be read before the window's first paint has reached
+        # the screen: look again until the buttons show their colours, or for up to 10 s.
+        deadline = time.monotonic() + 10
+        while True:
+            shot = desktop.screenshot()
+            if all(harness.close(shot.pixel(x, y), colour, 40)
+                   for _, colour, x, y in button_points()) or time.monotonic() > deadline:
+                break
+            time.sleep(0.1)
+        for name, colour, x, y in button_points():
             check(harness.close(shot.pixel(x, y), colour, 40),
                   f"{name} shows {shot.pixel(x, y)}, not {colour}")
         check(shot.region_has(geometry["X"] + 240 / 15, geometry["Y"] + 960 / 15,

@@ -443,15 +443,37 @@ TEST(SchedulerRealClock, LateTicksKeepTheTimelineOrGiveTheNextStageItsPause) {
   }
 }
 
-// Late by more than its period but within the jitter tolerance: still one tick, not two,
-// and the next one a whole period after the clock.
-TEST(SchedulerRealClock, LateByMoreThanThePeriodStillDeliversOneTick) {
-  Scheduler s;
-  TickRecorder r(s);
-  s.enable(Timer1);
-  s.advanceTo(75, r);
-  EXPECT_EQ(r.ticks, (std::vector<Tick>{{30, Timer1}}));
-  EXPECT_EQ(s.nextDeadline(), 105);
+// A repeating timer (Timer1, every 30 ms, first due at 30) found late by `late` ms at one
+// reading of the clock: one tick, never two, however late; while the next deadline is still
+// ahead of the clock the period holds, and from the moment it is not (exactly one period
+// late, and beyond) the next tick comes a whole period after the clock.
+TEST(SchedulerRealClock, ALateRepeatingTimerTicksOnceAndKeepsAWholePeriodAhead) {
+  struct Case {
+    Millis late;
+    Millis tick;  // the logical time of its one tick
+    Millis next;  // its next deadline
+  };
+  const Case cases[] = {
+      // The next deadline is still ahead of the clock: the period holds.
+      {0, 30, 60},
+      {29, 30, 60},
+      // Exactly one period late the next deadline is the clock itself: not due again at once.
+      {30, 30, 90},
+      {31, 30, 91},
+      {45, 30, 105},
+      {50, 30, 110},
+      // Beyond the jitter tolerance the tick trails the clock by the tolerance.
+      {60, 40, 120},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.late);
+    Scheduler s;
+    TickRecorder r(s);
+    s.enable(Timer1);
+    s.advanceTo(30 + c.late, r);
+    EXPECT_EQ(r.ticks, (std::vector<Tick>{{c.tick, Timer1}}));
+    EXPECT_EQ(s.nextDeadline(), c.next);
+  }
 }
 
 // A click comes between ticks: a timer it enables counts from the clock's last reading.
