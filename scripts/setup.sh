@@ -20,6 +20,7 @@ test_packages=(
   xvfb xauth xdotool x11-utils dbus-x11 at-spi2-core python3-pyatspi imagemagick parallel
   lintian appstream desktop-file-utils
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
+  strace
   # A real screen reader for the end-to-end test: Orca, the speech server it talks to with a
   # voice, and the ALSA output that speech is sent to (ALSA's null device).
   orca speech-dispatcher speech-dispatcher-espeak-ng speech-dispatcher-audio-plugins libasound2

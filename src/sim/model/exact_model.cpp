@@ -562,27 +562,11 @@ std::vector<CaptionClaim> captionClaims(const ExactFigures& f) {
 
 double ratio(double a, double b) { return b != 0 ? a / b : 0; }
 
-}  // namespace
+using Games = std::array<GameFromState, kStates>;
 
-double droughtReachProbability(int mode, std::int64_t d) {
-  const GameFromState g = gameFrom(mode, 0);
-  return d <= 1 ? 1.0 : std::pow(1 - g.hit, static_cast<double>(d - 1));
-}
-
-ExactFigures exactFigures(std::uint64_t gamesPerSession) {
-  // Counts are summed in double precision, exact for whole numbers up to 2^53.
-  if (gamesPerSession == 0 || gamesPerSession > kMostGamesPerSession) {
-    throw std::invalid_argument("games per session must be from 1 to 2^53");
-  }
-  const std::uint64_t G = gamesPerSession;
-  ExactFigures f;
-  f.games = G;
-
-  std::array<GameFromState, kStates> games;
-  for (int s = 0; s < kStates; ++s) games[s] = gameFrom(modeOf(s), s % kStrip);
-  const StartChain chain(games);
-
-  // Per game by mode: the same from every position, so read at position 0.
+// Per game by mode, per jackpot and per hit: none depends on G. A game's chances depend on its
+// mode alone, so they are read at position 0.
+void perGameFigures(ExactFigures& f, const Games& games) {
   for (int m = 0; m < kModeCount; ++m) {
     const GameFromState& g = games[static_cast<std::size_t>(stateOf(m, 0))];
     f.reachRate[m] = g.reach;
@@ -597,10 +581,12 @@ ExactFigures exactFigures(std::uint64_t gamesPerSession) {
   f.lampShare = any.lamps / any.hit;
   f.jackpotResolveToNextGameMs = celebration();
   f.promotionResolveToNextGameMs = relotterySpin() + celebration();
+}
 
-  // Expected sums: each is the per-state expectation weighted by the games starting there.
-  const Row afterG = chain.after(G);
-  const Row visits = chain.prefixGiven(G, afterG);
+// Expected sums: each is the per-state expectation weighted by the games starting there
+// (`visits`); with the game lengths in the session and in the long run, and their bounds.
+void sessionSums(ExactFigures& f, const Games& games, const StartChain& chain, const Row& visits) {
+  const std::uint64_t G = f.games;
   SessionSums& e = f.expected;
   for (int s = 0; s < kStates; ++s) {
     const GameFromState& g = games[s];
@@ -639,8 +625,12 @@ ExactFigures exactFigures(std::uint64_t gamesPerSession) {
     f.shortestGameMs = std::min(f.shortestGameMs, g.lengths.begin()->first);
     f.longestGameMs = std::max(f.longestGameMs, g.lengths.rbegin()->first);
   }
+}
 
-  const auto dG = static_cast<double>(G);
+// The ratios of the expected sums.
+void sessionRatios(ExactFigures& f) {
+  const SessionSums& e = f.expected;
+  const auto dG = static_cast<double>(f.games);
   const double reaches = e.reaches[0] + e.reaches[1];
   for (int m = 0; m < kModeCount; ++m) f.gameShare[m] = e.games[m] / dG;
   f.reachRateOverall = reaches / dG;
@@ -657,18 +647,24 @@ ExactFigures exactFigures(std::uint64_t gamesPerSession) {
   f.payoutRatio = ratio(e.paid, e.spent);
   f.gamesPerHour = 3'600'000.0 * dG / e.playTimeMs;
   f.meanGameMs = (e.playTimeMs - interval(TimerId::Timer8)) / dG;
+}
 
-  // ---- Chains and droughts, from the jackpot chances per mode. A game's chance of a
-  // jackpot, and of each class, depends on its mode alone, and the mode stays as it is until
-  // a jackpot: so droughts are geometric in their mode and chains are geometric in length.
-  const GameFromState& normal = games[stateOf(kNormalMode, 0)];
-  const GameFromState& kakuhen = games[stateOf(kKakuhenMode, 0)];
+// A kakuhen game's jackpot chances: ending the chain (back to normal mode) or going on.
+struct ChainChances {
+  double ends = 0;
+  double goesOn = 0;
+};
+
+// Chains and droughts in the long run, from the jackpot chances per mode. A game's chance of a
+// jackpot, and of each class, depends on its mode alone, and the mode stays as it is until a
+// jackpot: so droughts are geometric in their mode and chains are geometric in length.
+ChainChances chainLengths(ExactFigures& f, const GameFromState& normal,
+                          const GameFromState& kakuhen) {
   const double startEnds = normal.jackpotInto[kNormalMode];  // a chain of one jackpot
   const double startGoesOn = normal.jackpotInto[kKakuhenMode];
-  const double ends = kakuhen.jackpotInto[kNormalMode];
-  const double goesOn = kakuhen.jackpotInto[kKakuhenMode];
+  const ChainChances later{kakuhen.jackpotInto[kNormalMode], kakuhen.jackpotInto[kKakuhenMode]};
   const double firstEnds = startEnds / (startEnds + startGoesOn);
-  const double laterEnds = ends / (ends + goesOn);
+  const double laterEnds = later.ends / (later.ends + later.goesOn);
   f.chainLength[1] = firstEnds;
   for (std::int64_t k = 2;; ++k) {
     const double p =
@@ -677,8 +673,12 @@ ExactFigures exactFigures(std::uint64_t gamesPerSession) {
     f.chainLength[k] = p;
   }
   f.chainMean = 1 + (1 - firstEnds) / laterEnds;
+  return later;
+}
 
-  std::array<double, kModeCount> h{normal.hit, kakuhen.hit};
+// Drought lengths per mode, for jackpot chances h; the longest listed in each mode.
+std::array<std::int64_t, kModeCount> droughtLengths(ExactFigures& f,
+                                                    const std::array<double, kModeCount>& h) {
   std::array<std::int64_t, kModeCount> longest{};
   for (int m = 0; m < kModeCount; ++m) {
     f.droughtMean[m] = 1 / h[m];
@@ -687,51 +687,56 @@ ExactFigures exactFigures(std::uint64_t gamesPerSession) {
       f.droughtLength[m][d] = h[m] * std::pow(1 - h[m], static_cast<double>(d - 1));
     }
   }
+  return longest;
+}
 
-  // Near the session's end, chains and droughts are cut short: their expected counts need the
-  // prefix sums over the last games. Visits to games 1..n for n in [base, G], stepping from
-  // the closed form at base.
-  const std::vector<std::map<std::int64_t, double>> endings = chainEndings(ends, goesOn);
-  const std::int64_t window =
-      std::max<std::int64_t>({longest[0], longest[1], static_cast<std::int64_t>(endings.size()),
-                              *std::max_element(kDroughtMarks.begin(), kDroughtMarks.end())});
-  const std::uint64_t base = G > static_cast<std::uint64_t>(window) ? G - window : 0;
-  std::vector<Row> visitsUpTo;  // [n - base]
-  {
-    Row next = chain.after(base);
-    Row sum = chain.prefixGiven(base, next);
-    visitsUpTo.push_back(sum);
-    for (std::uint64_t n = base; n < G; ++n) {
+// Near the session's end, chains and droughts are cut short: their expected counts need the
+// prefix sums over the last games. Visits to games 1..n for n in [base, G], stepping from the
+// closed form at base.
+class LastGames {
+ public:
+  LastGames(const StartChain& chain, std::uint64_t G, std::int64_t window)
+      : base_(G > static_cast<std::uint64_t>(window) ? G - window : 0) {
+    Row next = chain.after(base_);
+    Row sum = chain.prefixGiven(base_, next);
+    visitsUpTo_.push_back(sum);
+    for (std::uint64_t n = base_; n < G; ++n) {
       for (int s = 0; s < kStates; ++s) sum[s] += next[s];
-      visitsUpTo.push_back(sum);
+      visitsUpTo_.push_back(sum);
       next = times(next, chain.transition());
     }
   }
-  const auto visitsTo = [&](std::int64_t n) -> const Row& {
-    return visitsUpTo[static_cast<std::size_t>(n - static_cast<std::int64_t>(base))];
-  };
-  // Per start state: jackpots by the mode they leave, and those that begin a chain (won in a
-  // normal-mode game) by whether the chain ends there or goes on.
-  std::array<Row, kModeCount> jackpotsInto{};
+  // Expected visits to each start state over games 1..n, base <= n <= G.
+  const Row& visitsTo(std::int64_t n) const {
+    return visitsUpTo_[static_cast<std::size_t>(n - static_cast<std::int64_t>(base_))];
+  }
+
+ private:
+  std::uint64_t base_;
+  std::vector<Row> visitsUpTo_;  // [n - base]
+};
+
+// Chains: one begins with each jackpot of a normal-mode game. Ending there, it is complete at
+// once; going on, it completes when its d-th kakuhen game ends it, if that is game <= G.
+void completedChains(ExactFigures& f, const Games& games, const LastGames& last, const Row& afterG,
+                     const Row& visits,
+                     const std::vector<std::map<std::int64_t, double>>& endings) {
+  SessionSums& e = f.expected;
   Row chainsEndingAtOnce{};
   Row chainsGoingOn{};
   for (int s = 0; s < kStates; ++s) {
-    for (int m = 0; m < kModeCount; ++m) jackpotsInto[m][s] = games[s].jackpotInto[m];
     if (modeOf(s) != kNormalMode) continue;
     chainsEndingAtOnce[s] = games[s].jackpotInto[kNormalMode];
     chainsGoingOn[s] = games[s].jackpotInto[kKakuhenMode];
   }
-
-  // Chains: one begins with each jackpot of a normal-mode game. Ending there, it is complete
-  // at once; going on, it completes when its d-th kakuhen game ends it, if that is game <= G.
-  const auto iG = static_cast<std::int64_t>(G);
+  const auto iG = static_cast<std::int64_t>(f.games);
   e.chainsUnfinished = 0;
   for (int s = 0; s < kStates; ++s) {
     if (modeOf(s) == kKakuhenMode) e.chainsUnfinished += afterG[s];
   }
   f.completedChains[1] = dot(visits, chainsEndingAtOnce);
   for (std::int64_t d = 1; d < static_cast<std::int64_t>(endings.size()) && d < iG; ++d) {
-    const double started = dot(visitsTo(iG - d), chainsGoingOn);
+    const double started = dot(last.visitsTo(iG - d), chainsGoingOn);
     for (const auto& [k, p] : endings[static_cast<std::size_t>(d)]) {
       f.completedChains[k] += started * p;
     }
@@ -740,12 +745,22 @@ ExactFigures exactFigures(std::uint64_t gamesPerSession) {
   std::erase_if(f.completedChains,
                 [&](const auto& entry) { return !f.chainLength.contains(entry.first); });
   for (const auto& [k, count] : f.completedChains) e.chainsCompleted += count;
+}
 
-  // Droughts: one starts at game 1 (Start, normal mode) and after every jackpot's game, in
-  // the mode the jackpot leaves.
-  const auto droughtsStartedBy = [&](int m, std::int64_t last) {
-    if (last < 1) return 0.0;
-    return (m == kNormalMode ? 1.0 : 0.0) + dot(visitsTo(last - 1), jackpotsInto[m]);
+// Droughts: one starts at game 1 (Start, normal mode) and after every jackpot's game, in the
+// mode the jackpot leaves. Those that can complete, or reach a mark, within the session.
+void completedDroughts(ExactFigures& f, const Games& games, const LastGames& last,
+                       const std::array<double, kModeCount>& h,
+                       const std::array<std::int64_t, kModeCount>& longest) {
+  SessionSums& e = f.expected;
+  std::array<Row, kModeCount> jackpotsInto{};  // per start state, by the mode they leave
+  for (int s = 0; s < kStates; ++s) {
+    for (int m = 0; m < kModeCount; ++m) jackpotsInto[m][s] = games[s].jackpotInto[m];
+  }
+  const auto iG = static_cast<std::int64_t>(f.games);
+  const auto droughtsStartedBy = [&](int m, std::int64_t lastGame) {
+    if (lastGame < 1) return 0.0;
+    return (m == kNormalMode ? 1.0 : 0.0) + dot(last.visitsTo(lastGame - 1), jackpotsInto[m]);
   };
   for (int m = 0; m < kModeCount; ++m) {
     e.droughtsStarted[m] = droughtsStartedBy(m, iG);
@@ -777,6 +792,47 @@ ExactFigures exactFigures(std::uint64_t gamesPerSession) {
     mark.overall = ratio(reaching, eligible);
     f.droughtMarks.push_back(mark);
   }
+}
+
+}  // namespace
+
+double droughtReachProbability(int mode, std::int64_t d) {
+  const GameFromState g = gameFrom(mode, 0);
+  return d <= 1 ? 1.0 : std::pow(1 - g.hit, static_cast<double>(d - 1));
+}
+
+ExactFigures exactFigures(std::uint64_t gamesPerSession) {
+  // Counts are summed in double precision, exact for whole numbers up to 2^53.
+  if (gamesPerSession == 0 || gamesPerSession > kMostGamesPerSession) {
+    throw std::invalid_argument("games per session must be from 1 to 2^53");
+  }
+  const std::uint64_t G = gamesPerSession;
+  ExactFigures f;
+  f.games = G;
+
+  Games games;
+  for (int s = 0; s < kStates; ++s) games[s] = gameFrom(modeOf(s), s % kStrip);
+  const StartChain chain(games);
+  perGameFigures(f, games);
+  const Row afterG = chain.after(G);
+  const Row visits = chain.prefixGiven(G, afterG);
+  sessionSums(f, games, chain, visits);
+  sessionRatios(f);
+
+  const GameFromState& normal = games[stateOf(kNormalMode, 0)];
+  const GameFromState& kakuhen = games[stateOf(kKakuhenMode, 0)];
+  const ChainChances later = chainLengths(f, normal, kakuhen);
+  const std::array<double, kModeCount> h{normal.hit, kakuhen.hit};
+  const std::array<std::int64_t, kModeCount> longest = droughtLengths(f, h);
+
+  const std::vector<std::map<std::int64_t, double>> endings =
+      chainEndings(later.ends, later.goesOn);
+  const LastGames last(
+      chain, G,
+      std::max<std::int64_t>({longest[0], longest[1], static_cast<std::int64_t>(endings.size()),
+                              *std::max_element(kDroughtMarks.begin(), kDroughtMarks.end())}));
+  completedChains(f, games, last, afterG, visits, endings);
+  completedDroughts(f, games, last, h, longest);
 
   f.captionClaims = captionClaims(f);
   return f;

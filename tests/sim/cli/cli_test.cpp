@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -295,32 +296,37 @@ TEST_F(SimProgram, MergeRefusesFilesThatAreNotDisjointPartsOfOneRun) {
   EXPECT_EQ(run({"merge", "b.json", "a.json"}).status, 0);
 }
 
-// Interrupted in the middle of a long run: it stops, reports what it finished as partial, and
-// leaves its files whole, with no temporary beside them.
+// Interrupted in the middle of a long run, by Ctrl-C or by SIGTERM as a batch scheduler sends
+// at a time limit: it stops, reports what it finished as partial, and leaves its files whole,
+// with no temporary beside them.
 TEST_F(SimProgram, AnInterruptGivesAPartialReportAndStatus130) {
-  const std::string out = path(".stdout"), err = path(".stderr");
-  const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const pid_t pid = start({"--games", "1000000000", "--sessions", "3", "--jobs", "3", "--json",
-                           "run.json", "--plot", "run.svg"},
-                          outFd, errFd);
-  ::close(outFd);
-  ::close(errFd);
-  waitForInterruptHandler(pid);
-  std::this_thread::sleep_for(500ms);
-  ASSERT_EQ(::kill(pid, SIGINT), 0);
-  EXPECT_EQ(wait(pid), 130) << readFile(err);
-  const std::string report = readFile(out);
-  EXPECT_NE(report.find("PARTIAL: interrupted. 0 of 3 sessions were played to their end"),
-            std::string::npos)
-      << report;
-  fs::remove(out);
-  fs::remove(err);
-  EXPECT_EQ(files(), (std::vector<std::string>{"run.json", "run.svg"}));
-  const Results r = parseResultsDocument(readFile(path("run.json")));
-  EXPECT_TRUE(r.coverage.partial());
-  EXPECT_TRUE(r.coverage.complete.empty());
-  EXPECT_LE(r.coverage.cut.size(), 3u);
+  for (const int signal : {SIGINT, SIGTERM}) {
+    const std::string out = path(".stdout"), err = path(".stderr");
+    const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const pid_t pid = start({"--games", "1000000000", "--sessions", "3", "--jobs", "3", "--json",
+                             "run.json", "--plot", "run.svg"},
+                            outFd, errFd);
+    ::close(outFd);
+    ::close(errFd);
+    waitForInterruptHandler(pid);
+    std::this_thread::sleep_for(500ms);
+    ASSERT_EQ(::kill(pid, signal), 0);
+    EXPECT_EQ(wait(pid), 128 + signal) << readFile(err);
+    const std::string report = readFile(out);
+    EXPECT_NE(report.find("PARTIAL: interrupted. 0 of 3 sessions were played to their end"),
+              std::string::npos)
+        << "signal " << signal << ": " << report;
+    fs::remove(out);
+    fs::remove(err);
+    EXPECT_EQ(files(), (std::vector<std::string>{"run.json", "run.svg"})) << signal;
+    const Results r = parseResultsDocument(readFile(path("run.json")));
+    EXPECT_TRUE(r.coverage.partial());
+    EXPECT_TRUE(r.coverage.complete.empty());
+    EXPECT_LE(r.coverage.cut.size(), 3u);
+    fs::remove(path("run.json"));
+    fs::remove(path("run.svg"));
+  }
 }
 
 TEST_F(SimProgram, ShowsProgressOnlyOnATerminal) {
@@ -510,6 +516,48 @@ TEST_F(SimProgram, ReadingFailuresNameTheFile) {
     EXPECT_EQ(o.err.rfind("quindaro-sim: " + c.error, 0), 0u) << o.err;
     EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
   }
+}
+
+// Ctrl-C while a merge writes its outputs is noted, not obeyed at once: every output is
+// written whole, and then the merge exits with 130. The report is held up on a full pipe,
+// so that the interrupt comes while the merge is writing.
+TEST_F(SimProgram, AMergeInterruptedWhileWritingFinishesItsOutputs) {
+  for (const char* k : {"1", "2"}) {
+    ASSERT_EQ(run(kSmallRun + std::vector<std::string>{"--shard", std::string(k) + "/2", "--json",
+                                                       std::string("part") + k + ".json"})
+                  .status,
+              0);
+  }
+  const std::vector<std::string> merge{"merge", "part1.json", "part2.json", "--json"};
+  const Outcome whole = run(merge + std::vector<std::string>{"whole.json"});
+  ASSERT_EQ(whole.status, 0) << whole.err;
+
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  ASSERT_GT(::fcntl(pipe[1], F_SETPIPE_SZ, 4096), 0);
+  const int errFd = ::open(path(".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const pid_t pid = start(merge + std::vector<std::string>{"merged.json"}, pipe[1], errFd);
+  ::close(pipe[1]);
+  ::close(errFd);
+  // The pipe full: the merge waits in the middle of its report.
+  int held = 0;
+  for (int i = 0; i < 6000 && held < 4096; ++i) {
+    std::this_thread::sleep_for(10ms);
+    ::ioctl(pipe[0], FIONREAD, &held);
+  }
+  ASSERT_GE(held, 4096) << "the report never filled the pipe";
+  ASSERT_EQ(::kill(pid, SIGINT), 0);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
+  ::close(pipe[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130)
+      << "status " << status << ": " << readFile(path(".stderr"));
+  EXPECT_EQ(out, whole.out) << "the report is written whole";
+  EXPECT_EQ(readFile(path("merged.json")), readFile(path("whole.json")));
+  fs::remove(path(".stderr"));
 }
 
 }  // namespace
