@@ -6,7 +6,7 @@
 #
 #   bash bench/sim_instructions.sh [path/to/quindaro-sim] [games]
 set -euo pipefail
-sim="${1:-build-bench/src/sim/quindaro-sim}"
+sim="${1:-build-test/src/sim/quindaro-sim}"
 games="${2:-10000}"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT

@@ -14,6 +14,7 @@ packages=(
   libcli11-dev nlohmann-json3-dev qt6-svg-dev
   libboost-dev
   fonts-ipafont-gothic fonts-noto-cjk fonts-rocknroll fonts-mplus
+  libpng-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang-format

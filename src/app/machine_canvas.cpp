@@ -1,10 +1,15 @@
 #include "app/machine_canvas.h"
 
+#include <png.h>
+
+#include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QResource>
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <iterator>
 
 #include "app/accessibility.h"
@@ -38,7 +43,64 @@ const PictureAsset& pictureFor(qreal devicePixelRatio) {
   return kPictures[std::size(kPictures) - 1];
 }
 
+// The picture decoded ahead of the first frame, and which one it is.
+struct Preload {
+  const char* path = nullptr;
+  std::future<QImage> image;
+};
+Preload& preload() {
+  static Preload p;
+  return p;
+}
+
+// A PNG in the format Qt's own reader gives for it: 32-bit RGB when it is opaque, ARGB where it
+// has an alpha channel. A null image if it cannot be read.
+QImage decodePng(const uchar* bytes, std::size_t size) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_memory(&png, bytes, size) == 0) return {};
+  const bool alpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+  // Qt's 32-bit formats hold 0xAARRGGBB in native byte order.
+  png.format = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
+  QImage image(static_cast<int>(png.width), static_cast<int>(png.height),
+               alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  if (image.isNull() ||
+      png_image_finish_read(&png, nullptr, image.bits(),
+                            static_cast<png_int_32>(image.bytesPerLine()), nullptr) == 0) {
+    png_image_free(&png);
+    return {};
+  }
+  return image;
+}
+
+QPixmap loadPicture(const PictureAsset& asset) {
+  Preload& p = preload();
+  if (p.image.valid() && p.path == asset.path) {
+    const QImage image = p.image.get();
+    if (!image.isNull()) return QPixmap::fromImage(image);
+  }
+  return QPixmap(QString::fromLatin1(asset.path));
+}
+
 }  // namespace
+
+void preloadPicture() {
+  // The scale Qt is told to use, if any; another one only means the picture is read when
+  // the window first paints, as without this.
+  bool ok = false;
+  const qreal factor = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
+  const PictureAsset& asset = pictureFor(ok && factor > 0 ? factor : 1.0);
+  // The compiled-in bytes are taken here, on the main thread; the thread only decodes them,
+  // with libpng and no Qt machinery: Qt takes the first thread that uses its objects for the
+  // main one, and the application is not made yet.
+  const QResource resource(QString::fromLatin1(asset.path));
+  if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression) return;
+  const auto* bytes = resource.data();
+  const auto size = static_cast<std::size_t>(resource.size());
+  preload().path = asset.path;
+  preload().image =
+      std::async(std::launch::async, [bytes, size] { return decodePng(bytes, size); });
+}
 
 MachineCanvas::MachineCanvas(const Form& form, QWidget* parent) : QWidget(parent), form_(form) {
   // Every pixel is painted here, the picture and the window's back colour beside it.
@@ -52,13 +114,29 @@ MachineCanvas::MachineCanvas(const Form& form, QWidget* parent) : QWidget(parent
   for (ControlId id = 0; id < ids::kLabelCount; ++id) {
     captions_[id] = toQString(form_.label(id).caption);
   }
-  for (ControlId id = 0; id < ids::kControlCount; ++id) footprints_[id] = measure(id);
+  // The footprints are measured once the first frame is up: measuring looks up every font
+  // the window uses, which would hold back its showing; the first frame paints everything.
   accessible_ = std::make_unique<AccessibleLabels>(*this);
 }
 
 MachineCanvas::~MachineCanvas() = default;
 
+void MachineCanvas::measureAll() const {
+  if (measured_) return;
+  for (ControlId id = 0; id < ids::kControlCount; ++id) footprints_[id] = measure(id);
+  measured_ = true;
+}
+
+QRect MachineCanvas::footprint(ControlId id) const {
+  measureAll();
+  return footprints_[id];
+}
+
 void MachineCanvas::controlsChanged(const std::bitset<ids::kControlCount>& changed) {
+  // Changed before anything was measured, for example before the first frame: what the
+  // controls covered before is not known, so the whole canvas is painted again.
+  if (!measured_) update();
+  measureAll();
   std::bitset<ids::kLabelCount> labels;
   std::bitset<ids::kLabelCount> renamed;
   for (ControlId id = 0; id < ids::kControlCount; ++id) {
@@ -94,7 +172,7 @@ QPointF MachineCanvas::textOrigin(const Label& label, const QString& text,
   return {std::round(x * dpr) / dpr, std::round(baseline * dpr) / dpr};
 }
 
-QRect MachineCanvas::measure(ControlId id) {
+QRect MachineCanvas::measure(ControlId id) const {
   if (isCircle(id)) {
     return toPixels(form_.circle(id).rect).toAlignedRect().adjusted(-1, -1, 1, 1);
   }
@@ -127,13 +205,21 @@ void MachineCanvas::paintEvent(QPaintEvent* event) {
   paintPicture(painter);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
+  // Until the footprints are measured every control is painted: one whose footprint misses
+  // the dirty area would only paint where the painter clips.
   for (const ControlId id : Form::stackingOrder()) {
-    if (!footprints_[id].intersects(dirty)) continue;
+    if (measured_ && !footprints_[id].intersects(dirty)) continue;
     if (isCircle(id)) {
       paintCircle(painter, form_.circle(id));
     } else {
       paintLabel(painter, id);
     }
+  }
+  if (!measured_ && !measuring_) {
+    // After this frame has reached the screen, before the first change can come.
+    measuring_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { measureAll(); }, Qt::QueuedConnection);
   }
 }
 
@@ -144,7 +230,7 @@ void MachineCanvas::paintPicture(QPainter& painter) {
   const qreal dpr = painter.deviceTransform().m11();
   const PictureAsset& asset = pictureFor(dpr);
   if (picture_.isNull() || !qFuzzyCompare(picture_.devicePixelRatio(), asset.scale)) {
-    picture_ = QPixmap(QString::fromLatin1(asset.path));
+    picture_ = loadPicture(asset);
     picture_.setDevicePixelRatio(asset.scale);
   }
   if (qFuzzyCompare(asset.scale, dpr)) {

@@ -15,6 +15,11 @@ namespace quindaro {
 
 class AccessibleLabels;
 
+// Starts decoding the window's picture on a thread of its own, so that it is ready when the
+// window first paints. For main, before it makes the QApplication, whose start-up this then
+// overlaps.
+void preloadPicture();
+
 // The one widget that paints every graphical control of the window: the background picture,
 // then the circles and labels bottom to top in stacking order. It mirrors the form and never
 // decides anything: after each batch of ticks it is told which controls changed and repaints
@@ -39,7 +44,7 @@ class MachineCanvas final : public QWidget {
   // The area a control covered when last measured, in logical pixels: its rectangle and the
   // glyphs of its text (which may overhang it), with a margin for antialiasing. Empty while
   // the control is hidden.
-  QRect footprint(ControlId id) const { return footprints_[id]; }
+  QRect footprint(ControlId id) const;
 
   // A label's caption as the window shows it.
   const QString& caption(ControlId id) const { return captions_[id]; }
@@ -57,7 +62,9 @@ class MachineCanvas final : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  QRect measure(ControlId id);
+  QRect measure(ControlId id) const;
+  // Every control's footprint, unless already measured.
+  void measureAll() const;
   // The baseline origin of a label's text: aligned in its rectangle, the line centred
   // vertically, snapped to the device's pixel grid so glyphs stay crisp.
   QPointF textOrigin(const Label& label, const QString& text, const FontBook::Entry& font) const;
@@ -68,9 +75,12 @@ class MachineCanvas final : public QWidget {
   const Form& form_;
   // The picture last drawn, at the scale it was made for (its device pixel ratio).
   QPixmap picture_;
-  FontBook fonts_;
+  // Measuring fills these from a const accessor too: they are caches of what the form shows.
+  mutable FontBook fonts_;
   std::array<QString, ids::kLabelCount> captions_;
-  std::array<QRect, ids::kControlCount> footprints_{};
+  mutable std::array<QRect, ids::kControlCount> footprints_{};
+  mutable bool measured_ = false;
+  bool measuring_ = false;  // a measurement is queued after the first frame
   std::unique_ptr<AccessibleLabels> accessible_;
   QString narration_;
 };

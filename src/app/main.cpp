@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/command_line.h"
+#include "app/machine_canvas.h"
 #include "app/machine_host.h"
 #include "app/machine_window.h"
 
@@ -13,6 +14,8 @@ int main(int argc, char* argv[]) {
     return quindaro::finishWithoutPlaying(command);
   }
 
+  // Decoded while the application connects to the display.
+  quindaro::preloadPicture();
   quindaro::DisplayWatch watch;
   QApplication app(argc, argv);
   watch.opened();

@@ -1,17 +1,11 @@
 #include "game/jackpot.h"
 
-#include <array>
-
 #include "board/board.h"
 #include "effects/title_lamp.h"
+#include "machine/rules.h"
 #include "reels/reels.h"
 
 namespace quindaro {
-
-namespace {
-// The re-lottery's symbols: the five kakuhen symbols by Draw(5).
-constexpr std::array<int, 5> kRelotterySymbols{6, 9, 10, 12, 13};
-}  // namespace
 
 void Resolve(Machine& m, int slot) {
   if (ShowsKakuhenSymbol(m, 0)) {
@@ -21,7 +15,7 @@ void Resolve(Machine& m, int slot) {
     m.enable(TimerId::Tkaku2);
     return;
   }
-  if (m.Draw(5) != 2) {
+  if (m.Draw(rules::kRelotteryDraw) != rules::kPromotionOutcome) {
     m.enable(TimerId::Hitiv1);
     Bump(m, slot::kNormalJackpots, +1);
     Bump(m, slot, +1);
@@ -46,7 +40,7 @@ void OnTkaku(Machine& m) { m.form.setVisible(Kaku(), !m.form.label(Kaku()).visib
 void OnResel1(Machine& m) {
   for (int r = 0; r < kReelCount; ++r) {
     m.enable(ReelTimer(r));
-    m.timers.setInterval(ReelTimer(r), 100);
+    m.timers.setInterval(ReelTimer(r), rules::kRelotterySpin);
   }
   m.enable(TimerId::Resel2);
   m.stop(TimerId::Resel1);
@@ -59,7 +53,8 @@ void OnResel2(Machine& m) {
   }
   m.stop(TimerId::Resel2);
   // Fields and positions keep the last spin tick's values: the next game spins on from there.
-  const int k = kRelotterySymbols[static_cast<std::size_t>(m.Draw(5))];
+  const int k = rules::kRelotterySymbols[static_cast<std::size_t>(
+      m.Draw(static_cast<int>(rules::kRelotterySymbols.size())))];
   for (int r = 0; r < kReelCount; ++r) ShowSymbol(m, r, k);
   m.enable(TimerId::Hitiv1);
 }
@@ -75,7 +70,7 @@ void OnHitiv2(Machine& m) { FlashWaku(m); }
 void OnHitiv3(Machine& m) {
   m.stop(TimerId::Hitiv2);
   ResetCurrentRun(m);
-  Bump(m, slot::kEcoPoints, +350);
+  Bump(m, slot::kEcoPoints, +rules::kJackpotPayout);
   SettleWaku(m);
   LampOff(m);
   m.enable(TimerId::Timer8);

@@ -2,13 +2,14 @@
 
 #include "board/board.h"
 #include "game/jackpot.h"
+#include "machine/rules.h"
 #include "reels/reels.h"
 
 namespace quindaro {
 
 void SlowCentreReel(Machine& m) {
   m.enable(TimerId::Timer2);  // already running: keeps running
-  m.timers.setInterval(TimerId::Timer2, 500);
+  m.timers.setInterval(TimerId::Timer2, rules::kSlowSpin);
 }
 
 void StopCentreReel(Machine& m) {

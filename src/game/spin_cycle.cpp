@@ -1,22 +1,10 @@
 #include "game/spin_cycle.h"
 
 #include "board/board.h"
+#include "machine/rules.h"
 #include "reels/reels.h"
 
 namespace quindaro {
-
-namespace {
-
-// The stop pace of a game by its mode: start to left stop, left to right, right to centre.
-struct Pace {
-  int left;
-  int right;
-  int centre;
-};
-constexpr Pace kNormalPace{2000, 1000, 1000};
-constexpr Pace kKakuhenPace{1000, 700, 700};
-
-}  // namespace
 
 void ClickStart(Machine& m) {
   if (!m.form.button(ButtonId::Start).enabled) return;
@@ -29,8 +17,8 @@ void OnTimer8(Machine& m) {
   Bump(m, slot::kCurrentRun, +1);
   // The cost and the pace are decided here, at the game's start.
   const bool kakuhen = m.kakuhen();
-  if (!kakuhen) Bump(m, slot::kEcoPoints, -11);
-  const Pace& pace = kakuhen ? kKakuhenPace : kNormalPace;
+  if (!kakuhen) Bump(m, slot::kEcoPoints, -rules::kGameCost);
+  const rules::Pace& pace = kakuhen ? rules::kKakuhenPace : rules::kNormalPace;
   m.timers.setInterval(TimerId::Timer4, pace.left);
   m.timers.setInterval(TimerId::Timer5, pace.right);
   m.timers.setInterval(TimerId::Timer6, pace.centre);
@@ -44,15 +32,15 @@ void OnTimer8(Machine& m) {
 }
 
 void OnTimer4(Machine& m) {
-  StopAt(m, 0, m.Draw(kStripLength));
+  StopAt(m, 0, m.Draw(rules::kSymbolDraw));
   m.stop(TimerId::Timer4);
   m.enable(TimerId::Timer5);
 }
 
 void OnTimer5(Machine& m) {
   // The right reel favours the left symbol; the second draw only when the first is not 1.
-  const int bias = m.kakuhen() ? m.Draw(3) : m.Draw(11);
-  const int k = bias == 1 ? m.Pos0 : m.Draw(kStripLength);
+  const int bias = m.Draw(m.kakuhen() ? rules::kKakuhenBiasDraw : rules::kNormalBiasDraw);
+  const int k = bias == rules::kBiasCopies ? m.Pos0 : m.Draw(rules::kSymbolDraw);
   StopAt(m, 2, k);
   if (SameSymbol(m, 0, 2)) {
     m.enable(TimerId::Timer7);
@@ -66,14 +54,14 @@ void OnTimer5(Machine& m) {
 }
 
 void OnTimer6(Machine& m) {
-  StopAt(m, 1, m.Draw(kStripLength));
+  StopAt(m, 1, m.Draw(rules::kSymbolDraw));
   m.stop(TimerId::Timer6);
   m.enable(TimerId::Timer8);
 }
 
 void OnTimer7(Machine& m) {
-  const int n = m.kakuhen() ? 3 : 9;
-  m.enable(m.Draw(n) == 0 ? TimerId::Hit : TimerId::Out);
+  const int n = m.kakuhen() ? rules::kKakuhenHitDraw : rules::kNormalHitDraw;
+  m.enable(m.Draw(n) == rules::kHitOutcome ? TimerId::Hit : TimerId::Out);
   m.stop(TimerId::Timer7);
 }
 

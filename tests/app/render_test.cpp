@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
+#include <QWindow>
 #include <algorithm>
 
 #include "app/font_book.h"
@@ -27,6 +30,42 @@ TEST(Render, PictureIsDrawnUnscaledFromTheTopLeft) {
   const QColor globe = pixelAt(image, {200, 450});
   EXPECT_GT(std::max({globe.red(), globe.green(), globe.blue()}), 24) << "inside the globe";
   EXPECT_TRUE(near(pixelAt(image, {700, 5}), 0x000000, 8)) << "the black ground";
+}
+
+// What reaches the screen is painted piece by piece, each change repainting only the area its
+// control covered before and covers now; it must always equal the whole window painted afresh.
+// The controls' footprints are only measured once the first frame is up (that frame paints
+// every control), so play changes the form before the first frame and after it. The offscreen
+// platform gives back what reached its screen only for a window that fits on it: at the
+// larger scale factors the test has nothing to compare.
+TEST(Render, WhatReachesTheScreenIsTheWindowPaintedWhole) {
+  enum class Change { BeforeTheFirstFrame, Later };
+  for (const Change when : {Change::BeforeTheFirstFrame, Change::Later}) {
+    SCOPED_TRACE(static_cast<int>(when));
+    Rig rig;
+    if (when == Change::BeforeTheFirstFrame) {
+      rig.host.clickStart();
+      rig.host.runFor(2100);  // the game has started and the reels spin
+    }
+    rig.window.show();
+    ASSERT_TRUE(waitFor([&] { return rig.window.windowHandle()->isExposed(); }));
+    // The screen as it stands, beside the window painted whole.
+    const auto compare = [&](const char* moment) {
+      QCoreApplication::processEvents();
+      const QImage whole = grab(rig.window);
+      const QImage screen =
+          QGuiApplication::primaryScreen()->grabWindow(rig.window.winId()).toImage();
+      if (screen.size() != whole.size()) return false;
+      EXPECT_EQ(screen, whole.convertToFormat(screen.format())) << moment;
+      return true;
+    };
+    if (!compare("the first frame")) GTEST_SKIP() << "the window does not fit on the screen";
+    if (when == Change::Later) rig.host.clickStart();
+    for (const Millis step : {400, 1000, 1500, 4000}) {
+      rig.host.runFor(step);
+      compare("later");
+    }
+  }
 }
 
 TEST(Render, ButtonsShowTheirBackColours) {

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "game/game_fixture.h"
+#include "machine/rules.h"
 
 namespace quindaro {
 namespace {
 
-enum class Notice { EcoOneInThree, Eco, Group };
-enum class Target { Unchanged, Drawn, Offset, Miss };
+// The tables' own names for what a row does; the rows below are this test's, typed out.
+using rules::Notice;
+using Target = rules::StopTarget;
 
 struct Row {
   int c;  // the kind drawn over 20
@@ -60,17 +62,17 @@ class LotteryTest : public testing::GameFixture {
     }
     std::string ind4 = "7";
     switch (row.target) {
-      case Target::Unchanged:
+      case Target::Winner:
         break;
       case Target::Drawn:  // drawn without correction: it may be the winning symbol itself
         draws.expect(14, choice == 0 ? kLeft : choice);
         ind4 = std::to_string(choice == 0 ? kLeft : choice);
         break;
-      case Target::Miss:
+      case Target::DrawnNotLeft:
         draws.expect(14, choice);
         ind4 = std::to_string(choice == kLeft ? kLeft - 1 : choice);
         break;
-      case Target::Offset:
+      case Target::Neighbour:
         draws.expect(2, choice % 2);
         ind4 = choice % 2 == 0 ? "-1" : "1";
         break;
@@ -96,17 +98,17 @@ class LotteryTest : public testing::GameFixture {
 
 TEST_F(LotteryTest, HitChoosesPresentationNoticeTargetAndSlot) {
   const std::vector<Row> rows{
-      {0, TimerId::Hit1, Notice::EcoOneInThree, Target::Unchanged, 0},
-      {1, TimerId::Hit1, Notice::EcoOneInThree, Target::Unchanged, 0},
+      {0, TimerId::Hit1, Notice::EcoOneInThree, Target::Winner, 0},
+      {1, TimerId::Hit1, Notice::EcoOneInThree, Target::Winner, 0},
       {2, TimerId::Hit2, Notice::EcoOneInThree, Target::Drawn, 0},
-      {3, TimerId::Hit3, Notice::Eco, Target::Unchanged, 16},
-      {6, TimerId::Hit3, Notice::Eco, Target::Unchanged, 16},
-      {7, TimerId::Hit4, Notice::Eco, Target::Offset, 16},
-      {8, TimerId::Hit4, Notice::Eco, Target::Offset, 16},
-      {9, TimerId::Hit3, Notice::Group, Target::Unchanged, 18},
-      {16, TimerId::Hit3, Notice::Group, Target::Unchanged, 18},
-      {17, TimerId::Hit4, Notice::Group, Target::Offset, 18},
-      {19, TimerId::Hit4, Notice::Group, Target::Offset, 18},
+      {3, TimerId::Hit3, Notice::Eco, Target::Winner, 16},
+      {6, TimerId::Hit3, Notice::Eco, Target::Winner, 16},
+      {7, TimerId::Hit4, Notice::Eco, Target::Neighbour, 16},
+      {8, TimerId::Hit4, Notice::Eco, Target::Neighbour, 16},
+      {9, TimerId::Hit3, Notice::Group, Target::Winner, 18},
+      {16, TimerId::Hit3, Notice::Group, Target::Winner, 18},
+      {17, TimerId::Hit4, Notice::Group, Target::Neighbour, 18},
+      {19, TimerId::Hit4, Notice::Group, Target::Neighbour, 18},
   };
   for (const Row& row : rows) {
     for (const int choice : {0, 1, 2, 13}) check(TimerId::Hit, row, choice);
@@ -115,12 +117,12 @@ TEST_F(LotteryTest, HitChoosesPresentationNoticeTargetAndSlot) {
 
 TEST_F(LotteryTest, OutChoosesPresentationNoticeTargetAndSlot) {
   const std::vector<Row> rows{
-      {0, TimerId::Out1, Notice::EcoOneInThree, Target::Miss, 0},
-      {12, TimerId::Out1, Notice::EcoOneInThree, Target::Miss, 0},
-      {13, TimerId::Out2, Notice::Eco, Target::Offset, 17},
-      {17, TimerId::Out2, Notice::Eco, Target::Offset, 17},
-      {18, TimerId::Out2, Notice::Group, Target::Offset, 19},
-      {19, TimerId::Out2, Notice::Group, Target::Offset, 19},
+      {0, TimerId::Out1, Notice::EcoOneInThree, Target::DrawnNotLeft, 0},
+      {12, TimerId::Out1, Notice::EcoOneInThree, Target::DrawnNotLeft, 0},
+      {13, TimerId::Out2, Notice::Eco, Target::Neighbour, 17},
+      {17, TimerId::Out2, Notice::Eco, Target::Neighbour, 17},
+      {18, TimerId::Out2, Notice::Group, Target::Neighbour, 19},
+      {19, TimerId::Out2, Notice::Group, Target::Neighbour, 19},
   };
   for (const Row& row : rows) {
     for (const int choice : {0, 1, 2, kLeft, 13}) check(TimerId::Out, row, choice);

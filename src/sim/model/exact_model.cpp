@@ -11,6 +11,7 @@
 
 #include "machine/ids.h"
 #include "machine/layout.h"
+#include "machine/rules.h"
 #include "timers/roster.h"
 
 namespace quindaro::sim {
@@ -18,40 +19,23 @@ namespace quindaro::sim {
 namespace {
 
 // ---------------------------------------------------------------------------------------
-// The machine's rules as data. Each table is what a handler draws or waits for; the model
-// derives every figure from these entries, never from a result typed in.
+// The machine's rules are the core's own tables (machine/rules.h), the ones its handlers draw
+// by; here they are read as chances and timelines, and every figure is derived from them and
+// the roster, never from a result typed in.
 
-constexpr int kStrip = 14;  // symbols on the strip; every symbol draw is Draw(14)
+constexpr int kStrip = rules::kSymbolDraw;  // symbols on the strip, and every symbol draw
 
 int interval(TimerId id) { return kRoster[index(id)].interval; }
 
-// The stop pace a game start sets, by mode: start to left stop, left to right, right to
-// centre (without a reach).
-struct Pace {
-  int left;
-  int right;
-  int centre;
-};
-constexpr std::array<Pace, kModeCount> kPace{{{2000, 1000, 1000}, {1000, 700, 700}}};
+constexpr std::array<rules::Pace, kModeCount> kPace{rules::kNormalPace, rules::kKakuhenPace};
+constexpr std::array<int, kModeCount> kBiasDraw{rules::kNormalBiasDraw, rules::kKakuhenBiasDraw};
+constexpr std::array<int, kModeCount> kHitDraw{rules::kNormalHitDraw, rules::kKakuhenHitDraw};
 
-// The right reel copies the left symbol on one outcome of its bias draw and otherwise draws
-// any of the 14; the hit-or-miss draw hits on one outcome. Every draw is uniform, so one
-// outcome of Draw(n) is a chance of 1/n whichever it is.
-constexpr std::array<int, kModeCount> kBiasDraw{11, 3};
-constexpr std::array<int, kModeCount> kHitDraw{9, 3};
-
-// The premium lamp: Draw(15), lit on four of its outcomes (each with its own delay, which
-// changes nothing here).
-constexpr int kLampDraw = 15;
-constexpr std::array<int, 4> kLampOutcomes{1, 5, 9, 13};
-
-// Where the centre reel's poller waits, by presentation.
-enum class Target : std::uint8_t {
-  Winner,        // the left symbol
-  Drawn,         // Draw(14), any symbol
-  DrawnNotLeft,  // Draw(14), moved off the left symbol: L - 1, or 1 when L is 0
-  Neighbour,     // |L + offset| mod 14, offset -1 on Draw(2) = 0, else +1
-};
+// The reach kinds index the per-kind arrays in the board's order.
+static_assert(static_cast<int>(rules::ReachKind::Normal) == kNormalKind &&
+              static_cast<int>(rules::ReachKind::Super) == kSuperKind &&
+              static_cast<int>(rules::ReachKind::Group) == kGroupKind &&
+              rules::kReachKindCount == kKindCount);
 
 // The two stages a restart chain adds after its poller: the reel stands on the target, spins
 // fast again, and then shows the winner and calls Resolve.
@@ -60,55 +44,30 @@ struct Restart {
   TimerId show;
 };
 
-// A presentation chain: its stages and where its poller waits.
+// A presentation chain: its stages. Where its poller waits is the stop target the lottery row
+// that starts it writes.
 struct Presentation {
   TimerId first;   // slows the centre reel
   TimerId pause;   // starts the poller
   TimerId poller;  // stops the centre reel on the target
-  Target target;
   std::optional<Restart> restart;
 };
 constexpr std::array<Presentation, kPresentationCount> kPresentations{{
-    {TimerId::Hit1, TimerId::Hit11, TimerId::Hit12, Target::Winner, std::nullopt},
-    {TimerId::Hit2, TimerId::Hit20, TimerId::Hit21, Target::Drawn,
-     Restart{TimerId::Hit22, TimerId::Hit23}},
-    {TimerId::Hit3, TimerId::Hit32, TimerId::Hit33, Target::Winner, std::nullopt},
-    {TimerId::Hit4, TimerId::Hit42, TimerId::Hit43, Target::Neighbour,
-     Restart{TimerId::Hit44, TimerId::Hit45}},
-    {TimerId::Out1, TimerId::Out11, TimerId::Out12, Target::DrawnNotLeft, std::nullopt},
-    {TimerId::Out2, TimerId::Out22, TimerId::Out23, Target::Neighbour, std::nullopt},
+    {TimerId::Hit1, TimerId::Hit11, TimerId::Hit12, std::nullopt},
+    {TimerId::Hit2, TimerId::Hit20, TimerId::Hit21, Restart{TimerId::Hit22, TimerId::Hit23}},
+    {TimerId::Hit3, TimerId::Hit32, TimerId::Hit33, std::nullopt},
+    {TimerId::Hit4, TimerId::Hit42, TimerId::Hit43, Restart{TimerId::Hit44, TimerId::Hit45}},
+    {TimerId::Out1, TimerId::Out11, TimerId::Out12, std::nullopt},
+    {TimerId::Out2, TimerId::Out22, TimerId::Out23, std::nullopt},
 }};
 
-// The kind lottery, Draw(20): outcomes first..last start the presentation, counted as kind.
-// The notices drawn in some rows announce the reach and change neither timing nor counts.
-constexpr int kKindDraw = 20;
-struct LotteryRow {
-  int first;
-  int last;
-  int presentation;
-  int kind;
-};
-constexpr std::array<LotteryRow, 6> kHitRows{{
-    {0, 1, kHit1, kNormalKind},
-    {2, 2, kHit2, kNormalKind},
-    {3, 6, kHit3, kSuperKind},
-    {7, 8, kHit4, kSuperKind},
-    {9, 16, kHit3, kGroupKind},
-    {17, 19, kHit4, kGroupKind},
-}};
-constexpr std::array<LotteryRow, 3> kMissRows{{
-    {0, 12, kOut1, kNormalKind},
-    {13, 17, kOut2, kSuperKind},
-    {18, 19, kOut2, kGroupKind},
-}};
-
-// A normal-symbol jackpot is promoted to kakuhen on one outcome of Draw(5).
-constexpr int kRelotteryDraw = 5;
-
-// Run-time intervals the handlers set: the centre reel slowed by a presentation, and all reels
-// during the re-lottery spin. The fast spin is the reels' roster interval.
-constexpr int kSlowSpin = 500;
-constexpr int kRelotterySpin = 100;
+// The index of the presentation a lottery row starts.
+int presentationOf(const rules::LotteryRow& row) {
+  for (int c = 0; c < kPresentationCount; ++c) {
+    if (kPresentations[static_cast<std::size_t>(c)].first == row.chain) return c;
+  }
+  throw std::logic_error("exact model: a lottery row starts no known presentation");
+}
 
 // The symbol's class is its colour on the strip: kakuhen symbols differ from symbol 0's.
 bool isKakuhenSymbol(int k) {
@@ -144,12 +103,12 @@ struct Timeline {
 
 // Start to start without a reach: the three stops, then Timer8.
 std::int64_t noReachGame(int mode) {
-  const Pace& pace = kPace[static_cast<std::size_t>(mode)];
+  const rules::Pace& pace = kPace[static_cast<std::size_t>(mode)];
   return pace.left + pace.right + pace.centre + interval(TimerId::Timer8);
 }
 
 Timeline timeline(int mode, const Presentation& chain) {
-  const Pace& pace = kPace[static_cast<std::size_t>(mode)];
+  const rules::Pace& pace = kPace[static_cast<std::size_t>(mode)];
   Timeline t{};
   // Timer4, Timer5, then Timer7 (1 ms) decides and Hit or Out (1 ms) draws the presentation.
   t.lottery = pace.left + pace.right + interval(TimerId::Timer7) + interval(TimerId::Hit);
@@ -161,7 +120,7 @@ Timeline timeline(int mode, const Presentation& chain) {
   const std::int64_t pause = interval(chain.pause);
   t.firstLook = t.slowed + pause + interval(chain.poller);
   // Slow ticks at slowed + 500 k strictly before the first look.
-  t.slowTicksSeen = static_cast<int>((pause + interval(chain.poller) - 1) / kSlowSpin);
+  t.slowTicksSeen = static_cast<int>((pause + interval(chain.poller) - 1) / rules::kSlowSpin);
   return t;
 }
 
@@ -172,7 +131,7 @@ std::int64_t stopTime(const Timeline& t, int p, int target) {
   const int steps = mod14(target - shown);
   if (steps == 0) return t.firstLook;
   // Otherwise it acts 1 ms after the slow tick that shows the target.
-  return t.slowed + static_cast<std::int64_t>(kSlowSpin) * (t.slowTicksSeen + steps) + 1;
+  return t.slowed + static_cast<std::int64_t>(rules::kSlowSpin) * (t.slowTicksSeen + steps) + 1;
 }
 
 // Resolve to the next game's start: the celebration (Hitiv1, Hitiv3) and Timer8, after the
@@ -185,7 +144,7 @@ std::int64_t relotterySpin() { return interval(TimerId::Resel1) + interval(Timer
 // The re-lottery spins all three reels from the winning symbol (the hit set Pos1 = Pos0)
 // until Resel2, which was armed before the reels' re-armed ticks and so wins a tie: the
 // centre reel advances by the ticks strictly before it.
-int relotteryTicks() { return (interval(TimerId::Resel2) - 1) / kRelotterySpin; }
+int relotteryTicks() { return (interval(TimerId::Resel2) - 1) / rules::kRelotterySpin; }
 
 // ---------------------------------------------------------------------------------------
 // One game from a given start state: every outcome the draws allow, with its probability.
@@ -221,31 +180,34 @@ struct GameFromState {
   }
 };
 
-// The poller's targets for a presentation, left symbol L, with their probabilities.
-std::vector<std::pair<int, double>> targets(Target target, int left) {
+// Where the poller stops the centre reel for a stop target, left symbol L, with the chances.
+std::vector<std::pair<int, double>> targets(rules::StopTarget target, int left) {
   std::vector<std::pair<int, double>> out;
   switch (target) {
-    case Target::Winner:
+    case rules::StopTarget::Winner:
       out.emplace_back(left, 1.0);
       break;
-    case Target::Drawn:
+    case rules::StopTarget::Drawn:
       for (int t = 0; t < kStrip; ++t) out.emplace_back(t, 1.0 / kStrip);
       break;
-    case Target::DrawnNotLeft:
+    case rules::StopTarget::DrawnNotLeft:
       for (int t = 0; t < kStrip; ++t) {
         const int moved = t != left ? t : (left != 0 ? left - 1 : 1);
         out.emplace_back(moved, 1.0 / kStrip);
       }
       break;
-    case Target::Neighbour:
-      for (const int offset : {-1, +1}) out.emplace_back(std::abs(left + offset) % kStrip, 0.5);
+    case rules::StopTarget::Neighbour:
+      for (const int offset : rules::kNeighbourOffsets) {
+        out.emplace_back(std::abs(left + offset) % kStrip, 1.0 / rules::kNeighbourDraw);
+      }
       break;
   }
   return out;
 }
 
-double rowShare(const LotteryRow& row) {
-  return static_cast<double>(row.last - row.first + 1) / kKindDraw;
+// The chance of a lottery row's outcomes first .. last.
+double rowShare(int first, int last) {
+  return static_cast<double>(last - first + 1) / rules::kKindDraw;
 }
 
 GameFromState gameFrom(int mode, int p) {
@@ -254,8 +216,8 @@ GameFromState gameFrom(int mode, int p) {
   const double copies = 1.0 / kBiasDraw[m];
   const double reach = copies + (1 - copies) / kStrip;  // the right reel shows the left symbol
   const double hit = 1.0 / kHitDraw[m];
-  const double lamp = static_cast<double>(kLampOutcomes.size()) / kLampDraw;
-  const double promote = 1.0 / kRelotteryDraw;
+  const double lamp = static_cast<double>(rules::kLampOutcomes.size()) / rules::kLampDraw;
+  const double promote = 1.0 / rules::kRelotteryDraw;
 
   const std::int64_t noReach = noReachGame(mode);
   for (int c = 0; c < kStrip; ++c) g.add((1 - reach) / kStrip, noReach, stateOf(mode, c));
@@ -266,11 +228,14 @@ GameFromState gameFrom(int mode, int p) {
   // Given a reach the left symbol is uniform: neither the reach nor the hit depends on it.
   for (int left = 0; left < kStrip; ++left) {
     const double pLeft = reach / kStrip;
-    for (const LotteryRow& row : kHitRows) {
-      const double pRow = pLeft * hit * rowShare(row);
-      const Presentation& chain = kPresentations[static_cast<std::size_t>(row.presentation)];
+    // A row's outcomes run from the one after the previous row's last to its own.
+    for (int first = 0; const rules::LotteryRow& row : rules::kHitRows) {
+      const double pRow = pLeft * hit * rowShare(first, row.last);
+      first = row.last + 1;
+      const auto c = static_cast<std::size_t>(presentationOf(row));
+      const Presentation& chain = kPresentations[c];
       const Timeline t = timeline(mode, chain);
-      g.presentations[static_cast<std::size_t>(row.presentation)] += pRow;
+      g.presentations[c] += pRow;
       g.kindReaches[static_cast<std::size_t>(row.kind)] += pRow;
       g.kindHits[static_cast<std::size_t>(row.kind)] += pRow;
       const bool kakuhen = isKakuhenSymbol(left);
@@ -280,7 +245,7 @@ GameFromState gameFrom(int mode, int p) {
         g.normalJackpots += pRow * (1 - promote);
         g.promotions += pRow * promote;
       }
-      for (const auto& [target, pTarget] : targets(chain.target, left)) {
+      for (const auto& [target, pTarget] : targets(row.target, left)) {
         const double pt = pRow * pTarget;
         std::int64_t resolve = stopTime(t, p, target);
         if (chain.restart)
@@ -299,13 +264,16 @@ GameFromState gameFrom(int mode, int p) {
         g.jackpotInto[kKakuhenMode] += pt * promote;
       }
     }
-    for (const LotteryRow& row : kMissRows) {
-      const double pRow = pLeft * (1 - hit) * rowShare(row);
-      const Presentation& chain = kPresentations[static_cast<std::size_t>(row.presentation)];
+    // A row's outcomes run from the one after the previous row's last to its own.
+    for (int first = 0; const rules::LotteryRow& row : rules::kMissRows) {
+      const double pRow = pLeft * (1 - hit) * rowShare(first, row.last);
+      first = row.last + 1;
+      const auto c = static_cast<std::size_t>(presentationOf(row));
+      const Presentation& chain = kPresentations[c];
       const Timeline t = timeline(mode, chain);
-      g.presentations[static_cast<std::size_t>(row.presentation)] += pRow;
+      g.presentations[c] += pRow;
       g.kindReaches[static_cast<std::size_t>(row.kind)] += pRow;
-      for (const auto& [target, pTarget] : targets(chain.target, left)) {
+      for (const auto& [target, pTarget] : targets(row.target, left)) {
         // The reel stops where its last tick left it: showing the target, Pos1 one on.
         g.add(pRow * pTarget, stopTime(t, p, target) + interval(TimerId::Timer8),
               stateOf(mode, mod14(target + 1)));
@@ -562,27 +530,11 @@ std::vector<CaptionClaim> captionClaims(const ExactFigures& f) {
 
 double ratio(double a, double b) { return b != 0 ? a / b : 0; }
 
-}  // namespace
+using Games = std::array<GameFromState, kStates>;
 
-double droughtReachProbability(int mode, std::int64_t d) {
-  const GameFromState g = gameFrom(mode, 0);
-  return d <= 1 ? 1.0 : std::pow(1 - g.hit, static_cast<double>(d - 1));
-}
-
-ExactFigures exactFigures(std::uint64_t gamesPerSession) {
-  // Counts are summed in double precision, exact for whole numbers up to 2^53.
-  if (gamesPerSession == 0 || gamesPerSession > kMostGamesPerSession) {
-    throw std::invalid_argument("games per session must be from 1 to 2^53");
-  }
-  const std::uint64_t G = gamesPerSession;
-  ExactFigures f;
-  f.games = G;
-
-  std::array<GameFromState, kStates> games;
-  for (int s = 0; s < kStates; ++s) games[s] = gameFrom(modeOf(s), s % kStrip);
-  const StartChain chain(games);
-
-  // Per game by mode: the same from every position, so read at position 0.
+// Per game by mode, per jackpot and per hit: none depends on G. A game's chances depend on its
+// mode alone, so they are read at position 0.
+void perGameFigures(ExactFigures& f, const Games& games) {
   for (int m = 0; m < kModeCount; ++m) {
     const GameFromState& g = games[static_cast<std::size_t>(stateOf(m, 0))];
     f.reachRate[m] = g.reach;
@@ -597,10 +549,12 @@ ExactFigures exactFigures(std::uint64_t gamesPerSession) {
   f.lampShare = any.lamps / any.hit;
   f.jackpotResolveToNextGameMs = celebration();
   f.promotionResolveToNextGameMs = relotterySpin() + celebration();
+}
 
-  // Expected sums: each is the per-state expectation weighted by the games starting there.
-  const Row afterG = chain.after(G);
-  const Row visits = chain.prefixGiven(G, afterG);
+// Expected sums: each is the per-state expectation weighted by the games starting there
+// (`visits`); with the game lengths in the session and in the long run, and their bounds.
+void sessionSums(ExactFigures& f, const Games& games, const StartChain& chain, const Row& visits) {
+  const std::uint64_t G = f.games;
   SessionSums& e = f.expected;
   for (int s = 0; s < kStates; ++s) {
     const GameFromState& g = games[s];
@@ -625,8 +579,8 @@ ExactFigures exactFigures(std::uint64_t gamesPerSession) {
     for (const auto& [ms, p] : g.lengths) f.stationaryGameLengths[ms] += share * p;
   }
   e.jackpots = e.hits[0] + e.hits[1];
-  e.spent = 11.0 * e.games[kNormalMode];
-  e.paid = 350.0 * e.jackpots;
+  e.spent = rules::kGameCost * e.games[kNormalMode];
+  e.paid = rules::kJackpotPayout * e.jackpots;
   e.balance = e.paid - e.spent;
   e.playTimeMs += interval(TimerId::Timer8);  // Start to the first game
   std::erase_if(f.gameLengths, [](const auto& entry) { return entry.second < kNegligible; });
@@ -639,8 +593,12 @@ ExactFigures exactFigures(std::uint64_t gamesPerSession) {
     f.shortestGameMs = std::min(f.shortestGameMs, g.lengths.begin()->first);
     f.longestGameMs = std::max(f.longestGameMs, g.lengths.rbegin()->first);
   }
+}
 
-  const auto dG = static_cast<double>(G);
+// The ratios of the expected sums.
+void sessionRatios(ExactFigures& f) {
+  const SessionSums& e = f.expected;
+  const auto dG = static_cast<double>(f.games);
   const double reaches = e.reaches[0] + e.reaches[1];
   for (int m = 0; m < kModeCount; ++m) f.gameShare[m] = e.games[m] / dG;
   f.reachRateOverall = reaches / dG;
@@ -657,18 +615,24 @@ ExactFigures exactFigures(std::uint64_t gamesPerSession) {
   f.payoutRatio = ratio(e.paid, e.spent);
   f.gamesPerHour = 3'600'000.0 * dG / e.playTimeMs;
   f.meanGameMs = (e.playTimeMs - interval(TimerId::Timer8)) / dG;
+}
 
-  // ---- Chains and droughts, from the jackpot chances per mode. A game's chance of a
-  // jackpot, and of each class, depends on its mode alone, and the mode stays as it is until
-  // a jackpot: so droughts are geometric in their mode and chains are geometric in length.
-  const GameFromState& normal = games[stateOf(kNormalMode, 0)];
-  const GameFromState& kakuhen = games[stateOf(kKakuhenMode, 0)];
+// A kakuhen game's jackpot chances: ending the chain (back to normal mode) or going on.
+struct ChainChances {
+  double ends = 0;
+  double goesOn = 0;
+};
+
+// Chains and droughts in the long run, from the jackpot chances per mode. A game's chance of a
+// jackpot, and of each class, depends on its mode alone, and the mode stays as it is until a
+// jackpot: so droughts are geometric in their mode and chains are geometric in length.
+ChainChances chainLengths(ExactFigures& f, const GameFromState& normal,
+                          const GameFromState& kakuhen) {
   const double startEnds = normal.jackpotInto[kNormalMode];  // a chain of one jackpot
   const double startGoesOn = normal.jackpotInto[kKakuhenMode];
-  const double ends = kakuhen.jackpotInto[kNormalMode];
-  const double goesOn = kakuhen.jackpotInto[kKakuhenMode];
+  const ChainChances later{kakuhen.jackpotInto[kNormalMode], kakuhen.jackpotInto[kKakuhenMode]};
   const double firstEnds = startEnds / (startEnds + startGoesOn);
-  const double laterEnds = ends / (ends + goesOn);
+  const double laterEnds = later.ends / (later.ends + later.goesOn);
   f.chainLength[1] = firstEnds;
   for (std::int64_t k = 2;; ++k) {
     const double p =
@@ -677,8 +641,12 @@ ExactFigures exactFigures(std::uint64_t gamesPerSession) {
     f.chainLength[k] = p;
   }
   f.chainMean = 1 + (1 - firstEnds) / laterEnds;
+  return later;
+}
 
-  std::array<double, kModeCount> h{normal.hit, kakuhen.hit};
+// Drought lengths per mode, for jackpot chances h; the longest listed in each mode.
+std::array<std::int64_t, kModeCount> droughtLengths(ExactFigures& f,
+                                                    const std::array<double, kModeCount>& h) {
   std::array<std::int64_t, kModeCount> longest{};
   for (int m = 0; m < kModeCount; ++m) {
     f.droughtMean[m] = 1 / h[m];
@@ -687,51 +655,56 @@ ExactFigures exactFigures(std::uint64_t gamesPerSession) {
       f.droughtLength[m][d] = h[m] * std::pow(1 - h[m], static_cast<double>(d - 1));
     }
   }
+  return longest;
+}
 
-  // Near the session's end, chains and droughts are cut short: their expected counts need the
-  // prefix sums over the last games. Visits to games 1..n for n in [base, G], stepping from
-  // the closed form at base.
-  const std::vector<std::map<std::int64_t, double>> endings = chainEndings(ends, goesOn);
-  const std::int64_t window =
-      std::max<std::int64_t>({longest[0], longest[1], static_cast<std::int64_t>(endings.size()),
-                              *std::max_element(kDroughtMarks.begin(), kDroughtMarks.end())});
-  const std::uint64_t base = G > static_cast<std::uint64_t>(window) ? G - window : 0;
-  std::vector<Row> visitsUpTo;  // [n - base]
-  {
-    Row next = chain.after(base);
-    Row sum = chain.prefixGiven(base, next);
-    visitsUpTo.push_back(sum);
-    for (std::uint64_t n = base; n < G; ++n) {
+// Near the session's end, chains and droughts are cut short: their expected counts need the
+// prefix sums over the last games. Visits to games 1..n for n in [base, G], stepping from the
+// closed form at base.
+class LastGames {
+ public:
+  LastGames(const StartChain& chain, std::uint64_t G, std::int64_t window)
+      : base_(G > static_cast<std::uint64_t>(window) ? G - window : 0) {
+    Row next = chain.after(base_);
+    Row sum = chain.prefixGiven(base_, next);
+    visitsUpTo_.push_back(sum);
+    for (std::uint64_t n = base_; n < G; ++n) {
       for (int s = 0; s < kStates; ++s) sum[s] += next[s];
-      visitsUpTo.push_back(sum);
+      visitsUpTo_.push_back(sum);
       next = times(next, chain.transition());
     }
   }
-  const auto visitsTo = [&](std::int64_t n) -> const Row& {
-    return visitsUpTo[static_cast<std::size_t>(n - static_cast<std::int64_t>(base))];
-  };
-  // Per start state: jackpots by the mode they leave, and those that begin a chain (won in a
-  // normal-mode game) by whether the chain ends there or goes on.
-  std::array<Row, kModeCount> jackpotsInto{};
+  // Expected visits to each start state over games 1..n, base <= n <= G.
+  const Row& visitsTo(std::int64_t n) const {
+    return visitsUpTo_[static_cast<std::size_t>(n - static_cast<std::int64_t>(base_))];
+  }
+
+ private:
+  std::uint64_t base_;
+  std::vector<Row> visitsUpTo_;  // [n - base]
+};
+
+// Chains: one begins with each jackpot of a normal-mode game. Ending there, it is complete at
+// once; going on, it completes when its d-th kakuhen game ends it, if that is game <= G.
+void completedChains(ExactFigures& f, const Games& games, const LastGames& last, const Row& afterG,
+                     const Row& visits,
+                     const std::vector<std::map<std::int64_t, double>>& endings) {
+  SessionSums& e = f.expected;
   Row chainsEndingAtOnce{};
   Row chainsGoingOn{};
   for (int s = 0; s < kStates; ++s) {
-    for (int m = 0; m < kModeCount; ++m) jackpotsInto[m][s] = games[s].jackpotInto[m];
     if (modeOf(s) != kNormalMode) continue;
     chainsEndingAtOnce[s] = games[s].jackpotInto[kNormalMode];
     chainsGoingOn[s] = games[s].jackpotInto[kKakuhenMode];
   }
-
-  // Chains: one begins with each jackpot of a normal-mode game. Ending there, it is complete
-  // at once; going on, it completes when its d-th kakuhen game ends it, if that is game <= G.
-  const auto iG = static_cast<std::int64_t>(G);
+  const auto iG = static_cast<std::int64_t>(f.games);
   e.chainsUnfinished = 0;
   for (int s = 0; s < kStates; ++s) {
     if (modeOf(s) == kKakuhenMode) e.chainsUnfinished += afterG[s];
   }
   f.completedChains[1] = dot(visits, chainsEndingAtOnce);
   for (std::int64_t d = 1; d < static_cast<std::int64_t>(endings.size()) && d < iG; ++d) {
-    const double started = dot(visitsTo(iG - d), chainsGoingOn);
+    const double started = dot(last.visitsTo(iG - d), chainsGoingOn);
     for (const auto& [k, p] : endings[static_cast<std::size_t>(d)]) {
       f.completedChains[k] += started * p;
     }
@@ -740,12 +713,22 @@ ExactFigures exactFigures(std::uint64_t gamesPerSession) {
   std::erase_if(f.completedChains,
                 [&](const auto& entry) { return !f.chainLength.contains(entry.first); });
   for (const auto& [k, count] : f.completedChains) e.chainsCompleted += count;
+}
 
-  // Droughts: one starts at game 1 (Start, normal mode) and after every jackpot's game, in
-  // the mode the jackpot leaves.
-  const auto droughtsStartedBy = [&](int m, std::int64_t last) {
-    if (last < 1) return 0.0;
-    return (m == kNormalMode ? 1.0 : 0.0) + dot(visitsTo(last - 1), jackpotsInto[m]);
+// Droughts: one starts at game 1 (Start, normal mode) and after every jackpot's game, in the
+// mode the jackpot leaves. Those that can complete, or reach a mark, within the session.
+void completedDroughts(ExactFigures& f, const Games& games, const LastGames& last,
+                       const std::array<double, kModeCount>& h,
+                       const std::array<std::int64_t, kModeCount>& longest) {
+  SessionSums& e = f.expected;
+  std::array<Row, kModeCount> jackpotsInto{};  // per start state, by the mode they leave
+  for (int s = 0; s < kStates; ++s) {
+    for (int m = 0; m < kModeCount; ++m) jackpotsInto[m][s] = games[s].jackpotInto[m];
+  }
+  const auto iG = static_cast<std::int64_t>(f.games);
+  const auto droughtsStartedBy = [&](int m, std::int64_t lastGame) {
+    if (lastGame < 1) return 0.0;
+    return (m == kNormalMode ? 1.0 : 0.0) + dot(last.visitsTo(lastGame - 1), jackpotsInto[m]);
   };
   for (int m = 0; m < kModeCount; ++m) {
     e.droughtsStarted[m] = droughtsStartedBy(m, iG);
@@ -777,6 +760,47 @@ ExactFigures exactFigures(std::uint64_t gamesPerSession) {
     mark.overall = ratio(reaching, eligible);
     f.droughtMarks.push_back(mark);
   }
+}
+
+}  // namespace
+
+double droughtReachProbability(int mode, std::int64_t d) {
+  const GameFromState g = gameFrom(mode, 0);
+  return d <= 1 ? 1.0 : std::pow(1 - g.hit, static_cast<double>(d - 1));
+}
+
+ExactFigures exactFigures(std::uint64_t gamesPerSession) {
+  // Counts are summed in double precision, exact for whole numbers up to 2^53.
+  if (gamesPerSession == 0 || gamesPerSession > kMostGamesPerSession) {
+    throw std::invalid_argument("games per session must be from 1 to 2^53");
+  }
+  const std::uint64_t G = gamesPerSession;
+  ExactFigures f;
+  f.games = G;
+
+  Games games;
+  for (int s = 0; s < kStates; ++s) games[s] = gameFrom(modeOf(s), s % kStrip);
+  const StartChain chain(games);
+  perGameFigures(f, games);
+  const Row afterG = chain.after(G);
+  const Row visits = chain.prefixGiven(G, afterG);
+  sessionSums(f, games, chain, visits);
+  sessionRatios(f);
+
+  const GameFromState& normal = games[stateOf(kNormalMode, 0)];
+  const GameFromState& kakuhen = games[stateOf(kKakuhenMode, 0)];
+  const ChainChances later = chainLengths(f, normal, kakuhen);
+  const std::array<double, kModeCount> h{normal.hit, kakuhen.hit};
+  const std::array<std::int64_t, kModeCount> longest = droughtLengths(f, h);
+
+  const std::vector<std::map<std::int64_t, double>> endings =
+      chainEndings(later.ends, later.goesOn);
+  const LastGames last(
+      chain, G,
+      std::max<std::int64_t>({longest[0], longest[1], static_cast<std::int64_t>(endings.size()),
+                              *std::max_element(kDroughtMarks.begin(), kDroughtMarks.end())}));
+  completedChains(f, games, last, afterG, visits, endings);
+  completedDroughts(f, games, last, h, longest);
 
   f.captionClaims = captionClaims(f);
   return f;

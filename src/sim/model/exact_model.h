@@ -3,8 +3,9 @@
 // The exact values of the machine's figures, from an analytic model of its tables and
 // timelines: a second route to the numbers the simulator measures by playing the core.
 //
-// Standard library only. The model reads the core's plain data (the symbol strip's colours,
-// the roster's intervals, the feature captions) but never runs a handler or the scheduler.
+// Standard library only. The model reads the core's plain data (the rules' tables the handlers
+// draw by, the symbol strip's colours, the roster's intervals, the feature captions) but never
+// runs a handler or the scheduler.
 //
 // Every figure follows the simulator's definitions: a session is G games from one click on
 // Start (game 1 in normal mode, the centre reel's spin position 0); game g starts at the g-th

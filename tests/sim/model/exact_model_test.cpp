@@ -193,6 +193,81 @@ TEST(ExactModel, TwoGamesByHand) {
   EXPECT_TRUE(Near(f.completedDroughts[K].at(1), toKakuhen * hitK));
 }
 
+// Where the centre reel starts a game matters only through the stop targets that are not
+// uniform: a neighbour's (|L - 1| never gives 13 and gives 1 twice) and a normal miss's
+// moved target (13 once less, 1 once more in 196). A game's mean length, worked out by hand,
+// for the symbol s the reel shows when the poller first looks: the poller then waits
+// (t - s) mod 14 slow steps for target t.
+//   normal mode:  reach 12/77, hit 1/9, no reach 5500 ms, slowed at 5002 ms;
+//   kakuhen mode: reach 8/21,  hit 1/3, no reach 3900 ms, slowed at 3702 ms;
+// the poller first looks 3001 ms after the slowing and each slow step is 500 ms; a hit adds
+// 8600 ms of celebration, 2000 ms of restart in 6 of its 20 rows and 3000 ms of re-lottery on
+// 9/70 of hits; a miss adds 1500 ms to the next start.
+enum class Aim { Uniform, Neighbour, Moved };
+double targetChance(Aim aim, int t) {
+  const double shift = aim == Aim::Neighbour ? 1.0 / 28 : aim == Aim::Moved ? 1.0 / 196 : 0;
+  return 1.0 / 14 + (t == 1 ? shift : t == 13 ? -shift : 0);
+}
+
+double meanGameByHand(int mode, int shown) {
+  const auto steps = [shown](Aim aim) {
+    double mean = 0;
+    for (int t = 0; t < 14; ++t) mean += targetChance(aim, t) * (((t - shown) % 14 + 14) % 14);
+    return mean;
+  };
+  const bool normal = mode == N;
+  const double reach = normal ? 12.0 / 77 : 8.0 / 21;
+  const double hit = normal ? 1.0 / 9 : 1.0 / 3;
+  const double noReach = normal ? 5500 : 3900;
+  const double looks = (normal ? 5002 : 3702) + 3001;
+  const double hitGame =
+      looks + 500 * (15.0 / 20 * steps(Aim::Uniform) + 5.0 / 20 * steps(Aim::Neighbour)) + 8600 +
+      2000 * 6.0 / 20 + 3000 * 9.0 / 70;
+  const double missGame =
+      looks + 500 * (13.0 / 20 * steps(Aim::Moved) + 7.0 / 20 * steps(Aim::Neighbour)) + 1500;
+  return (1 - reach) * noReach + reach * (hit * hitGame + (1 - hit) * missGame);
+}
+
+// Two games, following where game 1 leaves the centre reel. Its position p at a game's start
+// shows as s = p + 171 (normal: 166 fast and 6 slow ticks, less one) or p + 128 (kakuhen: 123
+// and 6, less one) when the poller first looks. Game 1 leaves p at the drawn centre symbol
+// (no reach), one past the target (a miss), or on the winning symbol L (a jackpot). A
+// promoted jackpot spins the reels 1500 ms at 100 ms: 14 steps before the Resel2 stage wins
+// the tie at the 15th, a whole turn of the strip, so it too leaves p on L, now in kakuhen mode.
+TEST(ExactModel, TwoGamesAfterAReLotteryByHand) {
+  const ExactFigures f = exactFigures(2);
+  constexpr std::array<bool, 14> kakuhenSymbol{false, false, false, false, false, false, true,
+                                               false, false, true,  true,  false, true,  true};
+  const double reach = 12.0 / 77;
+  const double hit = 1.0 / 9;
+  const auto normalAt = [](int p) { return meanGameByHand(N, (p + 171) % 14); };
+  const auto kakuhenAt = [](int p) { return meanGameByHand(K, (p + 128) % 14); };
+
+  double noReach = 0;
+  for (int p = 0; p < 14; ++p) noReach += normalAt(p) / 14;
+  // A miss's target: 13 of 20 rows move a drawn target off L, 7 take a neighbour.
+  double miss = 0;
+  for (int t = 0; t < 14; ++t) {
+    const double chance =
+        13.0 / 20 * targetChance(Aim::Moved, t) + 7.0 / 20 * targetChance(Aim::Neighbour, t);
+    miss += chance * normalAt((t + 1) % 14);
+  }
+  double jackpot = 0;
+  for (int left = 0; left < 14; ++left) {
+    jackpot += (kakuhenSymbol[left] ? kakuhenAt(left)
+                                    : 4.0 / 5 * normalAt(left) + 1.0 / 5 * kakuhenAt(left)) /
+               14;
+  }
+  const double second = (1 - reach) * noReach + reach * ((1 - hit) * miss + hit * jackpot);
+  const double first = normalAt(0);
+  EXPECT_TRUE(Near(first, meanGameByHand(N, 3)));
+  EXPECT_TRUE(Near(exactFigures(1).meanGameMs, first));
+  EXPECT_TRUE(Near(f.expected.playTimeMs, 1500 + first + second));
+  EXPECT_TRUE(Near(f.meanGameMs, (first + second) / 2));
+  // A promotion's own game: 3000 ms longer than the same jackpot without one.
+  EXPECT_EQ(f.promotionResolveToNextGameMs - f.jackpotResolveToNextGameMs, 3000);
+}
+
 // The mode alone is a two-state chain (its moves do not depend on the centre reel), so games
 // per mode have a closed form of their own: with a = P(normal to kakuhen) and b = P(kakuhen to
 // normal) per game, lambda = 1 - a - b and pi = a / (a + b), game g is in kakuhen mode with
