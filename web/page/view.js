@@ -101,19 +101,19 @@ export class View {
     // The buttons lie above every graphical control, as the window's native buttons do.
     const top = String(order.length + 1);
     for (let b = 0; b < machine.buttonCount; ++b) {
-      const spec = machine.button(b);
+      const face = machine.button(b);
       const button = document.createElement('button');
       button.type = 'button';
       button.className = 'button';
       button.lang = 'en';
-      button.textContent = spec.caption;
-      button.dataset.button = spec.caption;
-      this.place(button.style, spec.rect);
-      applyFont(button.style, spec.font);
+      button.textContent = face.caption;
+      button.dataset.button = face.caption;
+      this.place(button.style, face.rect);
+      applyFont(button.style, face.font);
       button.style.zIndex = top;
-      button.style.backgroundColor = cssColour(spec.back);
-      button.style.setProperty('--bevel', cssColour(darker(spec.back)));
-      button.disabled = !spec.enabled;
+      button.style.backgroundColor = cssColour(face.back);
+      button.style.setProperty('--bevel', cssColour(darker(face.back)));
+      button.disabled = !face.enabled;
       button.addEventListener('click', () => onButton(b));
       this.buttons.push(button);
       root.appendChild(button);
