@@ -14,6 +14,7 @@ import os
 import re
 import signal
 import subprocess
+import sys
 import threading
 import time
 import tty
@@ -24,6 +25,14 @@ import harness
 # review): when, and what (without the full stop Orca ends most utterances with).
 SPOKEN = re.compile(
     r"^(\d+):(\d+):(\d+\.\d+) - SPEECH OUTPUT: '(.*?)\.?'(?:\[?\{.*\}\]?| .*)?$", re.MULTILINE)
+
+
+def own_pid_namespace():
+    """The command prefix that runs a program in a PID namespace of its own."""
+    prefix = ["unshare", "--pid", "--fork", "--mount-proc", "--kill-child"]
+    if os.geteuid() != 0:
+        prefix.insert(1, "--map-current-user")
+    return prefix
 
 
 class Orca:
@@ -72,14 +81,17 @@ class Orca:
         self._reader.start()
         self.started = time.monotonic()
         self.process = subprocess.Popen(
-            ["orca", "-u", self.prefs, "--debug-file", self.log_path],
+            own_pid_namespace() + ["orca", "-u", self.prefs, "--debug-file", self.log_path],
             env=self.desktop.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             start_new_session=True)
         return self
 
-    def __exit__(self, *exc):
-        # Where a failure can be looked into: the debug file, kept when asked for.
-        # Orca leads its own process group, with the speech server it started.
+    def __exit__(self, exc_type, exc, tb):
+        if exc_type is not None:
+            # What a listener would have heard, for whoever reads the failure.
+            print(f"Orca said, by the clock (seconds since midnight):\n{self.transcript()}",
+                  file=sys.stderr)
+        # unshare and Orca lead their own process group.
         if self.process is not None and self.process.poll() is None:
             try:
                 os.killpg(self.process.pid, signal.SIGTERM)
@@ -90,7 +102,6 @@ class Orca:
             except subprocess.TimeoutExpired:
                 os.killpg(self.process.pid, signal.SIGKILL)
                 self.process.wait()
-        self._end_speech_server()
         os.close(self._slave)
         self._reader.join(10)
         os.close(self._master)
@@ -100,18 +111,6 @@ class Orca:
             with open(keep, "w", encoding="utf-8") as f:
                 f.write(self.log())
         return False
-
-    def _end_speech_server(self):
-        # speech-dispatcher detaches from Orca's group; it writes its pid under the private
-        # runtime dir, so the one this desktop started is found there and nowhere else.
-        runtime = self.desktop.env["XDG_RUNTIME_DIR"]
-        for path in (os.path.join(runtime, "speech-dispatcher", "pid", "speech-dispatcher.pid"),):
-            try:
-                with open(path, encoding="ascii") as f:
-                    pid = int(f.read().strip())
-                os.kill(pid, signal.SIGTERM)
-            except (OSError, ValueError):
-                pass
 
     def log(self):
         with self._lock:
@@ -131,6 +130,10 @@ class Orca:
         while len(self.spoken()) == before and time.monotonic() < deadline:
             time.sleep(0.05)
         return [text for _, text in self.spoken()[before:]]
+
+    def transcript(self):
+        """Every utterance so far, one a line with its time, for a failure's message."""
+        return "\n".join(f"  {when:12.3f}  {text}" for when, text in self.spoken())
 
     def wait_ready(self, timeout=60):
         """Waits for Orca's first words, which it says once it listens to the desktop."""
