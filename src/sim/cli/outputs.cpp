@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "common/decimal.h"
 #include "sim/cli/command.h"
 #include "sim/engine/atomic_file.h"
 #include "sim/model/exact_model.h"
@@ -37,26 +36,6 @@ void writeStandardOutput(std::string_view bytes) {
   }
 }
 
-SlumpPlotData plotData(const Results& results) {
-  const Slump s = slumpData(results);
-  SlumpPlotData data;
-  data.sessions = s.sessions;
-  data.gamesPerSession = s.gamesPerSession;
-  const std::uint64_t assigned = sessionCount(results.coverage.assigned);
-  data.title =
-      "QUINDARO: " +
-      (s.sessions == assigned ? groupedCount(s.sessions)
-                              : groupedCount(s.sessions) + " of " + groupedCount(assigned)) +
-      " sessions of " + groupedCount(s.gamesPerSession) + " games, seed " +
-      std::to_string(results.run.seed) + (results.coverage.partial() ? " (interrupted)" : "");
-  for (const Slump::Band& b : s.bands)
-    data.bands.push_back({b.game, b.q05, b.q25, b.q50, b.q75, b.q95});
-  for (const Slump::Sample& sample : s.samples)
-    data.samples.push_back({sample.session, sample.balances});
-  for (const Slump::Bin& bin : s.finals) data.finals.push_back({bin.from, bin.to, bin.count});
-  return data;
-}
-
 void writePlot(const std::string& path, const Results& results) {
   // Qt's notes about the desktop session (no runtime directory and the like) mean nothing
   // to a picture drawn offscreen; only its errors are passed on.
@@ -68,7 +47,7 @@ void writePlot(const std::string& path, const Results& results) {
       });
   {
     const OffscreenGui gui;
-    writeFileAtomically(path, renderSlumpPlot(plotData(results), *plotFormatFor(path)));
+    writeFileAtomically(path, renderSlumpPlot(slumpData(results), *plotFormatFor(path)));
   }
   qInstallMessageHandler(previous);
 }
