@@ -9,7 +9,6 @@
 // What the page gets:
 //   layout()                  the window as designed: sizes, the caption, the address HP opens
 //   stackingOrder()           every graphical control, bottom to top
-//   boardRows()               the board's rows from the top, [caption label, value label]
 //   readingItems()            what a screen reader reads, in order: {members, prefix, separator}
 //   controlName(id)           a control's name on the window, "Waku(1)", "Kaku"
 //   Face, Align               the fonts' faces and the labels' alignments, by the core's names
@@ -91,15 +90,6 @@ val arrayOf(const Range& values) {
 }
 
 val stackingOrder() { return arrayOf(layout::stackingOrder()); }
-
-val boardRows() {
-  val rows = val::array();
-  for (const layout::BoardRow& row : layout::kBoardRows) {
-    const int pair[] = {Date1(row.captionLabel), Date1(row.valueLabel)};
-    rows.call<void>("push", arrayOf(pair));
-  }
-  return rows;
-}
 
 val readingItems() {
   val items = val::array();
@@ -251,7 +241,6 @@ EMSCRIPTEN_BINDINGS(quindaro) {
   function(
       "layout", +[] { return LayoutFace{}; });
   function("stackingOrder", &stackingOrder);
-  function("boardRows", &boardRows);
   function("readingItems", &readingItems);
   function("controlName", &controlName);
 

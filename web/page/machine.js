@@ -38,9 +38,8 @@ export class Machine {
   // An item (its index in readingItems()) as a screen reader reads it now.
   readingText(item) { return this.m.readingText(item); }
 
-  // A control's name on the window, as "Waku(1)" or "Kaku"; the control with a name, or -1.
+  // A control's name on the window, as "Waku(1)" or "Kaku".
   name(id) { return this.names[id]; }
-  idOf(name) { return this.names.indexOf(name); }
 
   // {caption, fore, back, opaque, visible, align, font: {face, centiPoints, bold, italic},
   // rect: {left, top, width, height}}, in twips and 0xRRGGBB.
