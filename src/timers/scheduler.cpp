@@ -1,10 +1,15 @@
 #include "timers/scheduler.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <stdexcept>
 
 namespace quindaro {
+
+// What every tick does is written out where it is used: a tick costs some tens of
+// instructions, and calls between its small steps would weigh as much as the steps.
+#define QUINDARO_HOT [[gnu::always_inline]] inline
 
 Scheduler::Scheduler() {
   for (const RosterEntry& entry : kRoster) {
@@ -12,32 +17,48 @@ Scheduler::Scheduler() {
     slot.interval = entry.interval;
     slot.pattern = entry.pattern;
   }
+  for (const std::uint8_t end : {kOthersEnd, kObservedEnd}) {
+    slots_[end].rank = kNoRank;
+    slots_[end].prev = end;
+    slots_[end].next = end;
+  }
 }
 
-void Scheduler::arm(std::size_t i, Millis deadline) {
+QUINDARO_HOT void Scheduler::link(std::size_t i) {
   Slot& slot = slots_[i];
-  if (slot.armed) unlist(i);
+  const std::uint8_t end = endOf(slot);
+  std::uint8_t before = slots_[end].prev;
+  if (slot.rank < slots_[before].rank) {
+    before = end;
+    for (std::uint8_t k = slots_[end].next; slots_[k].rank < slot.rank; k = slots_[k].next) {
+      before = k;
+    }
+  }
+  const std::uint8_t after = slots_[before].next;
+  slot.prev = before;
+  slot.next = after;
+  slots_[before].next = static_cast<std::uint8_t>(i);
+  slots_[after].prev = static_cast<std::uint8_t>(i);
   slot.armed = true;
-  slot.deadline = deadline;
-  slot.order = nextOrder_++;
-  const DueKey key = dueKey(deadline, slot.pattern);
-  // From the soonest end, past every timer due before this one or with it, armed earlier.
-  std::size_t p = dueCount_++;
-  for (; p > 0 && due_[p - 1].key <= key; --p) due_[p] = due_[p - 1];
-  due_[p] = {key, static_cast<std::uint8_t>(i)};
 }
 
-void Scheduler::unlist(std::size_t i) {
-  slots_[i].armed = false;
-  std::size_t p = dueCount_ - 1;
-  while (due_[p].slot != i) --p;
-  for (; p + 1 < dueCount_; ++p) due_[p] = due_[p + 1];
-  --dueCount_;
+QUINDARO_HOT void Scheduler::unlink(std::size_t i) {
+  Slot& slot = slots_[i];
+  slots_[slot.prev].next = slot.next;
+  slots_[slot.next].prev = slot.prev;
+  slot.armed = false;
+}
+
+QUINDARO_HOT void Scheduler::arm(std::size_t i, Millis deadline) {
+  Slot& slot = slots_[i];
+  if (slot.armed) unlink(i);
+  slot.rank = (static_cast<Rank>(dueKey(deadline, slot.pattern)) << 64) | nextOrder_++;
+  link(i);
 }
 
 void Scheduler::disarm(std::size_t i) {
   Slot& slot = slots_[i];
-  if (slot.armed) unlist(i);
+  if (slot.armed) unlink(i);
   if (slot.parked) {
     // Closing the gap keeps the others in the order they parked, which is the order they wake.
     slot.parked = false;
@@ -76,25 +97,32 @@ void Scheduler::setInterval(TimerId id, int milliseconds) {
 }
 
 Millis Scheduler::nextDeadline() const {
-  const int p = nextDue();
-  return p < 0 ? kNever : static_cast<Millis>(due_[static_cast<std::size_t>(p)].key >> 1);
+  const std::size_t i = first();
+  return i >= kNoSlot ? kNever : slots_[i].deadline();
 }
 
 void Scheduler::computeWhenObserved(TimerId id) {
-  Slot& slot = slots_[index(id)];
+  const std::size_t i = index(id);
+  Slot& slot = slots_[i];
   if (slot.pattern != Pattern::Repeating) {
     throw std::invalid_argument("only a repeating timer can be computed when observed");
   }
+  if (slot.observed) return;
+  // One already armed moves among the others computed so, in its place in due order.
+  const bool armed = slot.armed;
+  if (armed) unlink(i);
   slot.observed = true;
+  if (armed) link(i);
 }
 
-std::uint32_t Scheduler::begin(std::size_t i, Millis clock) {
+QUINDARO_HOT std::uint32_t Scheduler::begin(std::size_t i, Millis clock) {
   Slot& slot = slots_[i];
-  tickDeadline_ = slot.deadline;
-  now_ = std::max({now_, slot.deadline, clock - kJitterTolerance});
+  const Millis deadline = slot.deadline();
+  tickDeadline_ = deadline;
+  now_ = std::max(std::max(now_, deadline), clock - kJitterTolerance);
   // The tick is consumed now: a handler that re-enables its own timer after stopping it arms
   // a fresh period (rule 1), and one that only stops it ends it (rule 3).
-  unlist(i);
+  unlink(i);
   return slot.generation;
 }
 
@@ -106,24 +134,26 @@ void Scheduler::wakeParked() {
   parkedCount_ = 0;
 }
 
-void Scheduler::finish(std::size_t i, std::uint32_t generation, Millis last, Millis clock) {
+QUINDARO_HOT void Scheduler::finish(std::size_t i, std::uint32_t generation, Millis last,
+                                    Millis clock) {
   Slot& slot = slots_[i];
   const bool continues = slot.enabled && !slot.armed && slot.generation == generation;
   const bool idlePoller = continues && slot.pattern == Pattern::Poller;
-  // Unless it was an idle poller's, this tick's handler may have changed what the parked
-  // pollers wait for.
-  if (!idlePoller) wakeParked();
   if (idlePoller) {
     slot.parked = true;
     parked_[parkedCount_++] = static_cast<std::uint8_t>(i);
-  } else if (continues) {
+    return;
+  }
+  // This tick's handler may have changed what the parked pollers wait for.
+  if (parkedCount_ != 0) wakeParked();
+  if (continues) {
     Millis next = last + slot.interval;
     if (next <= clock) next = clock + slot.interval;  // at most one pending tick per timer
     arm(i, next);
   }
 }
 
-void Scheduler::deliver(std::size_t i, Millis clock, TickSink& sink) {
+QUINDARO_HOT void Scheduler::deliver(std::size_t i, Millis clock, TickSink& sink) {
   const std::uint32_t generation = begin(i, clock);
   ++ticks_;
   ++sinkCalls_;
@@ -131,18 +161,10 @@ void Scheduler::deliver(std::size_t i, Millis clock, TickSink& sink) {
   finish(i, generation, now_, clock);
 }
 
-Scheduler::DueKey Scheduler::nextOtherKey() const {
-  for (int p = nextDue(); p >= 0; --p) {
-    const Due& due = due_[static_cast<std::size_t>(p)];
-    if (!slots_[due.slot].observed) return due.key;
-  }
-  return std::numeric_limits<DueKey>::max();
-}
-
 template <typename ClockFor>
 void Scheduler::deliverRun(std::size_t i, Millis t, TickSink& sink, ClockFor clockFor) {
   Slot& slot = slots_[i];
-  Millis clock = clockFor(slot.deadline);
+  Millis clock = clockFor(slot.deadline());
   const std::uint32_t generation = begin(i, clock);
   // The first tick wakes the parked pollers, as any tick but an idle poller's does; woken,
   // they are due 1 ms on and end the run there.
@@ -158,11 +180,9 @@ void Scheduler::deliverRun(std::size_t i, Millis t, TickSink& sink, ClockFor clo
   // ticks, which may come before this run's last.
   Millis next = now_ + slot.interval;
   if (next <= clock) next = clock + slot.interval;
-  const DueKey limit = nextOtherKey();
+  const std::size_t other = firstOther();
   Millis bound = t;
-  if (limit != std::numeric_limits<DueKey>::max()) {
-    bound = std::min(bound, static_cast<Millis>(limit >> 1) - 1);
-  }
+  if (other < kNoSlot) bound = std::min(bound, slots_[other].deadline() - 1);
   Millis last = now_;
   std::uint32_t count = 1;
   if (next <= bound) {
@@ -180,14 +200,13 @@ void Scheduler::deliverRun(std::size_t i, Millis t, TickSink& sink, ClockFor clo
 
 template <typename ClockFor>
 void Scheduler::deliverDue(Millis t, TickSink& sink, ClockFor clockFor) {
-  for (int p = nextDue(); p >= 0; p = nextDue()) {
-    const Due& due = due_[static_cast<std::size_t>(p)];
-    const auto deadline = static_cast<Millis>(due.key >> 1);
+  for (std::size_t i = first(); i < kNoSlot; i = first()) {
+    const Millis deadline = slots_[i].deadline();
     if (deadline > t) break;
-    if (slots_[due.slot].observed) {
-      deliverRun(due.slot, t, sink, clockFor);
+    if (slots_[i].observed) {
+      deliverRun(i, t, sink, clockFor);
     } else {
-      deliver(due.slot, clockFor(deadline), sink);
+      deliver(i, clockFor(deadline), sink);
     }
   }
   now_ = std::max(now_, t);
