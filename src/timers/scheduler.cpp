@@ -168,7 +168,7 @@ void Scheduler::deliverRun(std::size_t i, Millis t, TickSink& sink, ClockFor clo
   const std::uint32_t generation = begin(i, clock);
   // The first tick wakes the parked pollers, as any tick but an idle poller's does; woken,
   // they are due 1 ms on and end the run there.
-  wakeParked();
+  if (parkedCount_ != 0) wakeParked();
   // Each later tick of the run comes one period after the one before, as finish() would arm
   // it, and belongs to the run while it is due by t and before every other armed timer (at an
   // equal deadline the other one goes first, armed before this period was). No handler runs
