@@ -52,20 +52,6 @@ void Form::writeInd(std::size_t k) const {
   indNumbers_[k].unwritten = false;
 }
 
-void Form::setVisible(ControlId id, bool visible) {
-  Label& l = labels_[id];
-  if (l.visible == visible) return;
-  l.visible = visible;
-  changed_.set(id);
-}
-
-void Form::setLeft(ControlId id, int left) {
-  Label& l = labels_[id];
-  if (l.rect.left == left) return;
-  l.rect.left = left;
-  changed_.set(id);
-}
-
 void Form::setFill(ControlId id, Colour colour) {
   Circle& c = circles_[id - ids::kRunp];
   if (c.fill == colour) return;

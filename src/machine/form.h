@@ -62,8 +62,18 @@ class Form {
     l.fore = colour;
     changed_.set(id);
   }
-  void setVisible(ControlId id, bool visible);
-  void setLeft(ControlId id, int left);
+  void setVisible(ControlId id, bool visible) {
+    Label& l = labels_[id];
+    if (l.visible == visible) return;
+    l.visible = visible;
+    changed_.set(id);
+  }
+  void setLeft(ControlId id, int left) {
+    Label& l = labels_[id];
+    if (l.rect.left == left) return;
+    l.rect.left = left;
+    changed_.set(id);
+  }
   void setFill(ControlId id, Colour colour);
   void setInd(int i, const ShortText& text);
 
