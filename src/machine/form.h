@@ -56,6 +56,20 @@ class Form {
     l.caption = caption;
     changed_.set(id);
   }
+  // A label takes another's caption and colour, neither of them a board figure: a reel
+  // showing a symbol of the strip, on every spin step.
+  void showLike(ControlId id, ControlId like) {
+    Label& l = labels_[id];
+    const Label& from = labels_[like];
+    if (!(l.caption == from.caption)) {
+      l.caption = from.caption;
+      changed_.set(id);
+    }
+    if (l.fore != from.fore) {
+      l.fore = from.fore;
+      changed_.set(id);
+    }
+  }
   void setFore(ControlId id, Colour colour) {
     Label& l = labels_[id];
     if (l.fore == colour) return;

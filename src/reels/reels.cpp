@@ -25,11 +25,7 @@ TimerId ReelTimer(int r) {
 
 int SpinInterval(int r) { return startInterval(ReelTimer(r)); }
 
-void ShowSymbol(Machine& m, int r, int k) {
-  const Label& symbol = m.form.label(Youso(k));
-  m.form.setCaption(Waku(r), symbol.caption);
-  m.form.setFore(Waku(r), symbol.fore);
-}
+void ShowSymbol(Machine& m, int r, int k) { m.form.showLike(Waku(r), Youso(k)); }
 
 void StopAt(Machine& m, int r, int k) {
   m.stop(ReelTimer(r));
