@@ -126,10 +126,26 @@ QUINDARO_HOT std::uint32_t Scheduler::begin(std::size_t i, Millis clock) {
   return slot.generation;
 }
 
-void Scheduler::wakeParked() {
+QUINDARO_HOT void Scheduler::wakeParked() {
+  // Due 1 ms on, a poller goes before every armed timer but those due in this millisecond and
+  // the pollers armed for the next before it: mostly it is simply the first. It is linked in
+  // there, not re-armed through the lists, and it keeps its place among the parked in waking.
+  const DueKey key = dueKey(now_ + 1, Pattern::Poller);
   for (std::size_t p = 0; p < parkedCount_; ++p) {
-    slots_[parked_[p]].parked = false;
-    arm(parked_[p], now_ + 1);
+    const std::uint8_t i = parked_[p];
+    Slot& slot = slots_[i];
+    slot.parked = false;
+    slot.rank = (static_cast<Rank>(key) << 64) | nextOrder_++;
+    const std::uint8_t first = slots_[kOthersEnd].next;
+    if (slot.rank < slots_[first].rank) {
+      slot.prev = kOthersEnd;
+      slot.next = first;
+      slots_[kOthersEnd].next = i;
+      slots_[first].prev = i;
+      slot.armed = true;
+    } else {
+      link(i);
+    }
   }
   parkedCount_ = 0;
 }
