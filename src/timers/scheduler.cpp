@@ -17,112 +17,110 @@ Scheduler::Scheduler() {
     slot.interval = entry.interval;
     slot.pattern = entry.pattern;
   }
-  for (const std::uint8_t end : {kOthersEnd, kObservedEnd}) {
-    slots_[end].rank = kNoRank;
-    slots_[end].prev = end;
-    slots_[end].next = end;
+  for (const Link end : {kOthersEnd, kObservedEnd}) {
+    at(end).rank = kNoRank;
+    at(end).prev = end;
+    at(end).next = end;
   }
 }
 
-QUINDARO_HOT void Scheduler::link(std::size_t i) {
-  Slot& slot = slots_[i];
-  const std::uint8_t end = endOf(slot);
-  std::uint8_t before = slots_[end].prev;
-  if (slot.rank < slots_[before].rank) {
+QUINDARO_HOT void Scheduler::link(Link self) {
+  Slot& slot = at(self);
+  const Link end = endOf(slot);
+  Link before = at(end).prev;
+  if (slot.rank < at(before).rank) {
     before = end;
-    for (std::uint8_t k = slots_[end].next; slots_[k].rank < slot.rank; k = slots_[k].next) {
-      before = k;
-    }
+    for (Link k = at(end).next; at(k).rank < slot.rank; k = at(k).next) before = k;
   }
-  const std::uint8_t after = slots_[before].next;
+  const Link after = at(before).next;
   slot.prev = before;
   slot.next = after;
-  slots_[before].next = static_cast<std::uint8_t>(i);
-  slots_[after].prev = static_cast<std::uint8_t>(i);
+  at(before).next = self;
+  at(after).prev = self;
   slot.armed = true;
 }
 
-QUINDARO_HOT void Scheduler::unlink(std::size_t i) {
-  Slot& slot = slots_[i];
-  slots_[slot.prev].next = slot.next;
-  slots_[slot.next].prev = slot.prev;
+QUINDARO_HOT void Scheduler::unlink(Link self) {
+  Slot& slot = at(self);
+  at(slot.prev).next = slot.next;
+  at(slot.next).prev = slot.prev;
   slot.armed = false;
 }
 
-QUINDARO_HOT void Scheduler::arm(std::size_t i, Millis deadline) {
-  Slot& slot = slots_[i];
-  if (slot.armed) unlink(i);
+QUINDARO_HOT void Scheduler::arm(Link self, Millis deadline) {
+  Slot& slot = at(self);
+  if (slot.armed) unlink(self);
   slot.rank = (static_cast<Rank>(dueKey(deadline, slot.pattern)) << 64) | nextOrder_++;
-  link(i);
+  link(self);
 }
 
-void Scheduler::disarm(std::size_t i) {
-  Slot& slot = slots_[i];
-  if (slot.armed) unlink(i);
+void Scheduler::disarm(Link self) {
+  Slot& slot = at(self);
+  if (slot.armed) unlink(self);
   if (slot.parked) {
     // Closing the gap keeps the others in the order they parked, which is the order they wake.
     slot.parked = false;
     std::size_t p = 0;
-    while (parked_[p] != i) ++p;
+    while (parked_[p] != self) ++p;
     for (; p + 1 < parkedCount_; ++p) parked_[p] = parked_[p + 1];
     --parkedCount_;
   }
 }
 
 void Scheduler::enable(TimerId id) {
-  const std::size_t i = index(id);
-  Slot& slot = slots_[i];
+  const Link self = linkOf(index(id));
+  Slot& slot = at(self);
   if (slot.enabled) return;
   slot.enabled = true;
   ++slot.generation;
-  arm(i, now_ + slot.interval);
+  arm(self, now_ + slot.interval);
 }
 
 void Scheduler::stop(TimerId id) {
-  const std::size_t i = index(id);
-  slots_[i].enabled = false;
-  disarm(i);
+  const Link self = linkOf(index(id));
+  at(self).enabled = false;
+  disarm(self);
 }
 
 void Scheduler::setInterval(TimerId id, int milliseconds) {
-  const std::size_t i = index(id);
-  Slot& slot = slots_[i];
+  const Link self = linkOf(index(id));
+  Slot& slot = at(self);
   slot.interval = static_cast<std::uint16_t>(
       std::clamp(milliseconds, static_cast<int>(kMinInterval), static_cast<int>(kMaxInterval)));
   // A timer whose tick is running is not armed (its tick was consumed) and re-arms itself with
   // the new interval when the tick ends; one that its own handler enabled anew is armed and
   // counts the new interval from now like any other. A parked poller is woken by the next
   // other tick whatever its interval.
-  if (slot.enabled && slot.armed) arm(i, now_ + slot.interval);
+  if (slot.enabled && slot.armed) arm(self, now_ + slot.interval);
 }
 
 Millis Scheduler::nextDeadline() const {
-  const std::size_t i = first();
-  return i >= kNoSlot ? kNever : slots_[i].deadline();
+  const Link first = this->first();
+  return first >= kOthersEnd ? kNever : at(first).deadline();
 }
 
 void Scheduler::computeWhenObserved(TimerId id) {
-  const std::size_t i = index(id);
-  Slot& slot = slots_[i];
+  const Link self = linkOf(index(id));
+  Slot& slot = at(self);
   if (slot.pattern != Pattern::Repeating) {
     throw std::invalid_argument("only a repeating timer can be computed when observed");
   }
   if (slot.observed) return;
   // One already armed moves among the others computed so, in its place in due order.
   const bool armed = slot.armed;
-  if (armed) unlink(i);
+  if (armed) unlink(self);
   slot.observed = true;
-  if (armed) link(i);
+  if (armed) link(self);
 }
 
-QUINDARO_HOT std::uint32_t Scheduler::begin(std::size_t i, Millis clock) {
-  Slot& slot = slots_[i];
+QUINDARO_HOT std::uint32_t Scheduler::begin(Link self, Millis clock) {
+  Slot& slot = at(self);
   const Millis deadline = slot.deadline();
   tickDeadline_ = deadline;
   now_ = std::max(std::max(now_, deadline), clock - kJitterTolerance);
   // The tick is consumed now: a handler that re-enables its own timer after stopping it arms
   // a fresh period (rule 1), and one that only stops it ends it (rule 3).
-  unlink(i);
+  unlink(self);
   return slot.generation;
 }
 
@@ -132,32 +130,32 @@ QUINDARO_HOT void Scheduler::wakeParked() {
   // there, not re-armed through the lists, and it keeps its place among the parked in waking.
   const DueKey key = dueKey(now_ + 1, Pattern::Poller);
   for (std::size_t p = 0; p < parkedCount_; ++p) {
-    const std::uint8_t i = parked_[p];
-    Slot& slot = slots_[i];
+    const Link self = parked_[p];
+    Slot& slot = at(self);
     slot.parked = false;
     slot.rank = (static_cast<Rank>(key) << 64) | nextOrder_++;
-    const std::uint8_t first = slots_[kOthersEnd].next;
-    if (slot.rank < slots_[first].rank) {
+    const Link first = at(kOthersEnd).next;
+    if (slot.rank < at(first).rank) {
       slot.prev = kOthersEnd;
       slot.next = first;
-      slots_[kOthersEnd].next = i;
-      slots_[first].prev = i;
+      at(kOthersEnd).next = self;
+      at(first).prev = self;
       slot.armed = true;
     } else {
-      link(i);
+      link(self);
     }
   }
   parkedCount_ = 0;
 }
 
-QUINDARO_HOT void Scheduler::finish(std::size_t i, std::uint32_t generation, Millis last,
+QUINDARO_HOT void Scheduler::finish(Link self, std::uint32_t generation, Millis last,
                                     Millis clock) {
-  Slot& slot = slots_[i];
+  Slot& slot = at(self);
   const bool continues = slot.enabled && !slot.armed && slot.generation == generation;
   const bool idlePoller = continues && slot.pattern == Pattern::Poller;
   if (idlePoller) {
     slot.parked = true;
-    parked_[parkedCount_++] = static_cast<std::uint8_t>(i);
+    parked_[parkedCount_++] = self;
     return;
   }
   // This tick's handler may have changed what the parked pollers wait for.
@@ -165,23 +163,23 @@ QUINDARO_HOT void Scheduler::finish(std::size_t i, std::uint32_t generation, Mil
   if (continues) {
     Millis next = last + slot.interval;
     if (next <= clock) next = clock + slot.interval;  // at most one pending tick per timer
-    arm(i, next);
+    arm(self, next);
   }
 }
 
-QUINDARO_HOT void Scheduler::deliver(std::size_t i, Millis clock, TickSink& sink) {
-  const std::uint32_t generation = begin(i, clock);
+QUINDARO_HOT void Scheduler::deliver(Link self, Millis clock, TickSink& sink) {
+  const std::uint32_t generation = begin(self, clock);
   ++ticks_;
   ++sinkCalls_;
-  sink.onTick(static_cast<TimerId>(i));
-  finish(i, generation, now_, clock);
+  sink.onTick(static_cast<TimerId>(idOf(self)));
+  finish(self, generation, now_, clock);
 }
 
 template <typename ClockFor>
-void Scheduler::deliverRun(std::size_t i, Millis t, TickSink& sink, ClockFor clockFor) {
-  Slot& slot = slots_[i];
+void Scheduler::deliverRun(Link self, Millis t, TickSink& sink, ClockFor clockFor) {
+  Slot& slot = at(self);
   Millis clock = clockFor(slot.deadline());
-  const std::uint32_t generation = begin(i, clock);
+  const std::uint32_t generation = begin(self, clock);
   // The first tick wakes the parked pollers, as any tick but an idle poller's does; woken,
   // they are due 1 ms on and end the run there.
   if (parkedCount_ != 0) wakeParked();
@@ -196,9 +194,9 @@ void Scheduler::deliverRun(std::size_t i, Millis t, TickSink& sink, ClockFor clo
   // ticks, which may come before this run's last.
   Millis next = now_ + slot.interval;
   if (next <= clock) next = clock + slot.interval;
-  const std::size_t other = firstOther();
+  const Link other = firstOther();
   Millis bound = t;
-  if (other < kNoSlot) bound = std::min(bound, slots_[other].deadline() - 1);
+  if (other < kOthersEnd) bound = std::min(bound, at(other).deadline() - 1);
   Millis last = now_;
   std::uint32_t count = 1;
   if (next <= bound) {
@@ -210,19 +208,20 @@ void Scheduler::deliverRun(std::size_t i, Millis t, TickSink& sink, ClockFor clo
   }
   ticks_ += count;
   ++sinkCalls_;
-  sink.onTicks(static_cast<TimerId>(i), count);
-  finish(i, generation, last, clock);
+  sink.onTicks(static_cast<TimerId>(idOf(self)), count);
+  finish(self, generation, last, clock);
 }
 
 template <typename ClockFor>
 void Scheduler::deliverDue(Millis t, TickSink& sink, ClockFor clockFor) {
-  for (std::size_t i = first(); i < kNoSlot; i = first()) {
-    const Millis deadline = slots_[i].deadline();
+  // The ends lie after every timer's slot: a first at or past them is none.
+  for (Link self = first(); self < kOthersEnd; self = first()) {
+    const Millis deadline = at(self).deadline();
     if (deadline > t) break;
-    if (slots_[i].observed) {
-      deliverRun(i, t, sink, clockFor);
+    if (at(self).observed) {
+      deliverRun(self, t, sink, clockFor);
     } else {
-      deliver(i, clockFor(deadline), sink);
+      deliver(self, clockFor(deadline), sink);
     }
   }
   now_ = std::max(now_, t);

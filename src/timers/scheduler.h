@@ -129,11 +129,6 @@ class Scheduler {
   using DueKey = std::uint64_t;
   __extension__ typedef unsigned __int128 Rank;
   static constexpr Rank kNoRank = ~static_cast<Rank>(0);
-  // The ends of the two lists of armed timers (below), kept among the slots, never armed and
-  // ranked after every armed one.
-  static constexpr std::uint8_t kOthersEnd = kTimerCount;
-  static constexpr std::uint8_t kObservedEnd = kTimerCount + 1;
-  static constexpr std::size_t kNoSlot = kTimerCount;
   // Within one millisecond pollers look first, so a poller sees what the ticks before that
   // millisecond left, never a change made in it: the same on its first tick, when it is woken
   // 1 ms after a change, and when another timer is due in the same millisecond.
@@ -150,14 +145,14 @@ class Scheduler {
     bool parked = false;    // an idle poller waiting for another tick
     bool observed = false;  // computed when observed
     Pattern pattern = Pattern::Stage;
-    std::uint8_t prev = 0;  // its neighbours among the armed timers of its kind
-    std::uint8_t next = 0;
+    std::uint16_t prev = 0;  // its neighbours among the armed timers of its kind (Link)
+    std::uint16_t next = 0;
 
     Millis deadline() const {
       return static_cast<Millis>(static_cast<std::uint64_t>(rank >> 64) >> 1);
     }
   };
-  static_assert(sizeof(Slot) == 32, "a power of two: finding a slot is one shift");
+  static_assert(sizeof(Slot) == 32, "a power of two: a timer's slot is found by one shift");
 
   // The armed timers of one kind are linked in due order in a ring through its end: the end's
   // next is the one due first and its previous the one due last. Taking a tick and stopping a
@@ -165,36 +160,52 @@ class Scheduler {
   // is due last (a stage, seconds on) and else from the first (a poller, woken 1 ms on, passes
   // none, a reel its two siblings). Nothing moves in memory but the links, and as the end ranks
   // after every armed timer no step tests for it.
-  static std::uint8_t endOf(const Slot& slot) { return slot.observed ? kObservedEnd : kOthersEnd; }
-  void arm(std::size_t i, Millis deadline);
-  void disarm(std::size_t i);
-  void link(std::size_t i);
-  void unlink(std::size_t i);
-  // The timer due first, or an end (at or past kNoSlot) for none; the same among those not
-  // computed when observed.
-  std::size_t first() const {
-    const std::uint8_t other = slots_[kOthersEnd].next;
-    const std::uint8_t observed = slots_[kObservedEnd].next;
-    return slots_[observed].rank < slots_[other].rank ? observed : other;
+  //
+  // A link is a slot's place in bytes from the first slot, so that following one is a single
+  // addition; the timers' own functions below take their slot so.
+  using Link = std::uint16_t;
+  static constexpr Link linkOf(std::size_t i) { return static_cast<Link>(i * sizeof(Slot)); }
+  static constexpr std::size_t idOf(Link link) { return link / sizeof(Slot); }
+  Slot& at(Link link) {
+    return *reinterpret_cast<Slot*>(reinterpret_cast<char*>(slots_.data()) + link);
   }
-  std::size_t firstOther() const { return slots_[kOthersEnd].next; }
-  // Starts the tick of armed timer i due first: logical time, the tick consumed.
-  std::uint32_t begin(std::size_t i, Millis clock);
+  const Slot& at(Link link) const {
+    return *reinterpret_cast<const Slot*>(reinterpret_cast<const char*>(slots_.data()) + link);
+  }
+  // The ends of the two rings, kept among the slots after the timers, never armed and ranked
+  // after every armed one.
+  static constexpr Link kOthersEnd = kTimerCount * sizeof(Slot);
+  static constexpr Link kObservedEnd = (kTimerCount + 1) * sizeof(Slot);
+  static Link endOf(const Slot& slot) { return slot.observed ? kObservedEnd : kOthersEnd; }
+  void arm(Link self, Millis deadline);
+  void disarm(Link self);
+  void link(Link self);
+  void unlink(Link self);
+  // The timer due first, or an end (at or past kOthersEnd) for none; the same among those not
+  // computed when observed.
+  Link first() const {
+    const Link other = at(kOthersEnd).next;
+    const Link observed = at(kObservedEnd).next;
+    return at(observed).rank < at(other).rank ? observed : other;
+  }
+  Link firstOther() const { return at(kOthersEnd).next; }
+  // Starts the tick of the armed timer due first: logical time, the tick consumed.
+  std::uint32_t begin(Link self, Millis clock);
   // After its handler: parked pollers woken, the timer re-armed one period after the logical
   // time `last` of its (last) tick, or parked.
-  void finish(std::size_t i, std::uint32_t generation, Millis last, Millis clock);
+  void finish(Link self, std::uint32_t generation, Millis last, Millis clock);
   void wakeParked();
-  void deliver(std::size_t i, Millis clock, TickSink& sink);
+  void deliver(Link self, Millis clock, TickSink& sink);
   // A timer computed when observed: its run of ticks up to the next other timer's or t.
   template <typename ClockFor>
-  void deliverRun(std::size_t i, Millis t, TickSink& sink, ClockFor clockFor);
+  void deliverRun(Link self, Millis t, TickSink& sink, ClockFor clockFor);
   template <typename ClockFor>
   void deliverDue(Millis t, TickSink& sink, ClockFor clockFor);
 
   // The timers, then the ends of two rings: pollers and the timers not computed when
   // observed, and those that are, so that a run's end is found at once.
   std::array<Slot, kTimerCount + 2> slots_{};
-  std::array<std::uint8_t, kTimerCount> parked_{};  // idle pollers, in the order they parked
+  std::array<Link, kTimerCount> parked_{};  // idle pollers, in the order they parked
   std::size_t parkedCount_ = 0;
   Millis now_ = 0;
   Millis tickDeadline_ = 0;
