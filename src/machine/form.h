@@ -124,9 +124,6 @@ class Form {
   bool buttonsChanged() const { return buttonsChanged_; }
   void clearButtonsChanged() { buttonsChanged_ = false; }
 
-  // The painting order of the graphical controls, bottom to top, above the background.
-  static std::span<const ControlId> stackingOrder();
-
  private:
   // A number held by a control whose text it is the leading number of. `exact`: the text is
   // the number's shortest decimal text, so texts compare as their numbers do. `unwritten`:
