@@ -50,6 +50,9 @@ done
 
 installed=no
 sudo=()
+# Another job may hold dpkg's lock for a while; apt-get then waits, saying who holds it. The
+# frontend is set past sudo, which would drop it from the environment.
+apt_get=(apt-get -o DPkg::Lock::Timeout=600)
 : >"$work/pulled"
 
 # Whatever happens, a package this check installed does not stay: it, and whatever its
@@ -73,11 +76,11 @@ new_packages() {
 }
 
 purge_installed() {
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get purge -y quindaro
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive "${apt_get[@]}" purge -y quindaro
   # The dependencies its installation brought, as noted right after it, and only those.
   if [[ -s "$work/pulled" ]]; then
     mapfile -t pulled <"$work/pulled"
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get purge -y "${pulled[@]}"
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive "${apt_get[@]}" purge -y "${pulled[@]}"
   fi
   installed=no
 }
@@ -141,7 +144,7 @@ done <"$work/paths" >"$work/existing-before"
 package_states >"$work/packages-before"
 
 installed=yes
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "$deb"
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive "${apt_get[@]}" install -y --no-install-recommends "$deb"
 new_packages | grep -vx 'quindaro\(:.*\)\?' >"$work/pulled" || true
 dpkg -L quindaro | sort >"$work/listed"
 # dpkg lists "/." for the root, and exactly the package's paths besides.
