@@ -39,6 +39,8 @@ def stop(process):
 def held_port(port=0):
     """A socket listening on 127.0.0.1:port, or None when something else holds it."""
     s = socket.socket()
+    # As the server binds: a port that only closed connections linger on is free.
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     try:
         s.bind(("127.0.0.1", port))
     except OSError:
