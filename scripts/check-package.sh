@@ -97,6 +97,13 @@ entry="${entries[0]}"
 id="$(basename "$entry" .desktop)"
 desktop-file-validate "$entry"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml"
+# With the screenshot's address left at its placeholder the metadata names no screenshot, so
+# it is valid as it stands, with nothing to fetch (appstreamcli would try, and fail).
+if grep -q "<screenshot" "$root/usr/share/metainfo/$id.metainfo.xml"; then
+  echo "the metadata names a screenshot at the placeholder's address" >&2
+  exit 1
+fi
+appstreamcli validate "$root/usr/share/metainfo/$id.metainfo.xml"
 # The tree as a whole: the metadata's launchable entry and icon are where it says.
 appstreamcli validate-tree --no-net "$root/usr"
 for px in 16 24 32 48 64 128 256; do
