@@ -129,6 +129,15 @@ if [[ "$(id -u)" -ne 0 ]]; then
   fi
   sudo=(sudo -n)
 fi
+# One installation of the package at a time on this machine: the README's commands install it
+# too (tests/docs/run_readme.py, which takes the same lock), perhaps while this runs.
+lock=/tmp/quindaro-package.lock
+[[ -e "$lock" ]] || : >>"$lock"
+exec {lock_fd}<"$lock"
+if ! flock -n "$lock_fd"; then
+  echo "waiting for another check's installation of the package to end ($lock)"
+  flock "$lock_fd"
+fi
 state="$(dpkg-query -W -f='${db:Status-Abbrev}' quindaro 2>/dev/null || true)"
 if [[ -n "$state" && "${state:1:1}" != n ]]; then
   echo "quindaro is already installed on this machine: purge it first, so that this check" \
