@@ -52,6 +52,14 @@ WINDOW_TIMEOUT = 10 * 60  # a window's command may build first
 WARNING = re.compile(r"^\S+:\d+(:\d+)?: warning: |^CMake Warning|Could NOT find", re.M)
 
 
+def tool(name):
+    """A system tool by its full path, wherever Debian puts it: /usr/sbin too."""
+    found = shutil.which(name, path=os.environ.get("PATH", "") + ":/usr/sbin:/sbin")
+    if not found:
+        raise SystemExit(f"run_readme: {name} is not installed")
+    return found
+
+
 class Rule:
     """How one kind of README command is run: matched by a regular expression over it."""
 
@@ -184,8 +192,7 @@ class Runner:
         else:
             raise SystemExit("run_readme: no free user name")
         home = os.path.join(self.base, "home")
-        useradd = shutil.which("useradd") or "/usr/sbin/useradd"
-        subprocess.run([useradd, "--create-home", "--home-dir", home, "--shell", "/bin/bash",
+        subprocess.run([tool("useradd"), "--create-home", "--home-dir", home, "--shell", "/bin/bash",
                         "--user-group", "--comment", "QUINDARO README run", name], check=True)
         self.user = name
         self.user_uid = pwd.getpwnam(name).pw_uid
@@ -195,8 +202,7 @@ class Runner:
         staged = os.path.join(self.base, "sudoers")
         with open(staged, "w") as f:
             f.write(text)
-        visudo = shutil.which("visudo") or "/usr/sbin/visudo"
-        subprocess.run([visudo, "-cqf", staged], check=True)
+        subprocess.run([tool("visudo"), "-cqf", staged], check=True)
         os.chmod(staged, 0o440)
         self.sudoers = sudoers
         shutil.move(staged, sudoers)
@@ -212,8 +218,7 @@ class Runner:
             self.sudoers = None
         if self.user:
             self.kill_leftovers(quiet=True)
-            userdel = shutil.which("userdel") or "/usr/sbin/userdel"
-            subprocess.run([userdel, "--remove", self.user], stderr=subprocess.DEVNULL)
+            subprocess.run([tool("userdel"), "--remove", self.user], stderr=subprocess.DEVNULL)
             # Anything it left outside its home: the files it owns in /tmp and /var/tmp.
             uid_gone = self.user_uid
             for top in ("/tmp", "/var/tmp"):
@@ -236,7 +241,7 @@ class Runner:
     def start_display(self):
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+            [tool("Xvfb"), "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
@@ -264,7 +269,7 @@ class Runner:
         subprocess.run(["git", "-C", self.clone, "checkout", "--quiet", "--detach", head],
                        check=True)
         if self.root:
-            subprocess.run(["chown", "-R", f"{self.user}:{self.user}", self.clone], check=True)
+            subprocess.run([tool("chown"), "-R", f"{self.user}:{self.user}", self.clone], check=True)
         print(f"run_readme: a fresh clone of {head[:12]} in {self.clone}")
         self.runtime = os.path.join(self.base, "runtime")
         os.mkdir(self.runtime, 0o700)
@@ -305,7 +310,7 @@ class Runner:
         argv = ["bash", "-c", command]
         env = self.environment()
         if self.root:
-            argv = ["runuser", "-u", self.user, "--", "env", "-i",
+            argv = [tool("runuser"), "-u", self.user, "--", "env", "-i",
                     *(f"{k}={v}" for k, v in env.items()), *argv]
             env = {"PATH": USER_PATH}
         return subprocess.Popen(argv, cwd=self.clone, env=env, start_new_session=True,
