@@ -24,9 +24,8 @@ test_packages=(
   lintian appstream desktop-file-utils
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
   strace
-  # The README's own commands run as a throwaway user with sudo (tests/docs), and compile
-  # through ccache to reuse what the test command's own builds compiled.
-  sudo ccache
+  # The README's own commands run as a throwaway user with sudo (tests/docs/run_readme.py).
+  sudo
   # A real screen reader for the end-to-end test: Orca, the speech server it talks to with a
   # voice, and the ALSA output that speech is sent to (ALSA's null device).
   orca speech-dispatcher speech-dispatcher-espeak-ng speech-dispatcher-audio-plugins libasound2

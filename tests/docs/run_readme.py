@@ -2,7 +2,7 @@
 """Runs the README's own commands as written, in the order the README shows them, in a fresh
 clone of this repository, and prints what each did.
 
-    /usr/bin/python3 tests/docs/run_readme.py [--keep]
+    /usr/bin/python3 tests/docs/run_readme.py [--keep] [--nice N]
 
 Every shell block of README.md is read and split into its commands (a line, its continuation
 lines, a here-document). Each command then runs as a user would type it, in the clone, with
@@ -63,8 +63,9 @@ def tool(name):
 class Rule:
     """How one kind of README command is run: matched by a regular expression over it."""
 
-    def __init__(self, pattern, how="run", reason="", scale=(), instead=()):
+    def __init__(self, pattern, how="run", reason="", scale=(), instead=(), realtime=False):
         self.pattern = re.compile(pattern)
+        self.realtime = realtime  # plays or measures on the real clock: never run niced
         self.how = how            # run, window, serve, skip, instead
         self.reason = reason
         self.scale = scale        # (regex, replacement) pairs applied to the command
@@ -74,8 +75,8 @@ class Rule:
 # First match wins; a command no rule matches is run as it stands.
 RULES = [
     Rule(r"^bash scripts/test\.sh\b", "instead",
-         "the test command itself, which runs this test: in its place the builds it makes that "
-         "the README's benchmarks run from",
+         "it is the test command, which runs this; the benchmarks below run from these builds "
+         "of it",
          instead=("cmake --preset tests", "cmake --build --preset tests --parallel \"$(nproc)\"",
                   "cmake --preset web-tests",
                   "cmake --build --preset web-tests --parallel \"$(nproc)\"")),
@@ -91,20 +92,30 @@ RULES = [
     Rule(r"^parallel build/src/sim/quindaro-sim ", scale=(
         (r"--games 100000\b", "--games 10000"),)),
     Rule(r"^bash scripts/stress\.sh 3\b", scale=((r"stress\.sh 3\b", "stress.sh 0"),),
-         reason="each round repeats four end-to-end tests the test command runs once"),
+         reason="each round repeats four end-to-end tests the test command runs once",
+         realtime=True),
     Rule(r"^bash scripts/real-run\.sh 10\b", scale=((r"real-run\.sh 10\b", "real-run.sh 2"),),
-         reason="the shortest run it takes"),
+         reason="the shortest run it takes", realtime=True),
     Rule(r"quindaro_long_run 10000000\b", scale=((r"10000000\b", "100000"),)),
     Rule(r"quindaro_bench_realtime\b", scale=((r"quindaro_bench_realtime\b",
-                                              "quindaro_bench_realtime --games 1 --runs 1"),)),
+                                              "quindaro_bench_realtime --games 1 --runs 1"),),
+         realtime=True),
+    Rule(r"quindaro_bench_startup\b", realtime=True),
     Rule(r"quindaro_sim_coverage 400\b", scale=((r"coverage 400\b", "coverage 40"),)),
     Rule(r"^bench/web/figures\.py\b", scale=((r"figures\.py\b",
-                                              "figures.py --loads 3 --seconds 3 --runs 1"),)),
+                                              "figures.py --loads 3 --seconds 3 --runs 1"),),
+         realtime=True),
 ]
 
 
 def without_comments(command):
     return "\n".join(re.sub(r"(^|\s+)#.*$", "", line) for line in command.split("\n"))
+
+
+def installed_packages():
+    listed = subprocess.run(["dpkg-query", "-W", "-f=${binary:Package} ${db:Status-Abbrev}\n"],
+                            capture_output=True, text=True).stdout
+    return {line.split()[0] for line in listed.splitlines() if line.split()[1:2] == ["ii"]}
 
 
 def rule_for(command):
@@ -163,8 +174,9 @@ def first_line(command):
 # -- the user the commands run as ----------------------------------------------------------------
 
 class Runner:
-    def __init__(self, keep):
+    def __init__(self, keep, nice):
         self.keep = keep
+        self.nice = nice
         self.root = os.geteuid() == 0
         self.base = tempfile.mkdtemp(prefix="quindaro-readme.")
         os.chmod(self.base, 0o755)
@@ -177,6 +189,7 @@ class Runner:
         self.display = None
         self.lock = None
         self.installed_here = False
+        self.packages_before = set()
         self.results = []  # (command, result)
         self.failures = []
 
@@ -280,8 +293,10 @@ class Runner:
     def tear_down(self):
         if self.installed_here:
             print("run_readme: purging the package the README's commands installed")
-            subprocess.run(self.as_root(["apt-get", "-o", "DPkg::Lock::Timeout=600", "purge",
-                                         "-y", "quindaro"]), stdout=subprocess.DEVNULL)
+            subprocess.run(self.as_root(["env", "DEBIAN_FRONTEND=noninteractive", "apt-get", "-o",
+                                         "DPkg::Lock::Timeout=600", "purge", "-y", "quindaro"]),
+                           stdout=subprocess.DEVNULL)
+            self.purge_pulled()
             self.installed_here = False
         self.release_package_lock()
         self.kill_leftovers(quiet=True)
@@ -306,16 +321,22 @@ class Runner:
                 "PATH": USER_PATH, "LANG": "C.UTF-8", "DISPLAY": self.display,
                 "XDG_RUNTIME_DIR": self.runtime, "QUINDARO_README_RUN": self.token}
 
-    def popen(self, command, **kwargs):
+    def popen(self, command, answer=None, nice=0, **kwargs):
         argv = ["bash", "-c", command]
         env = self.environment()
         if self.root:
             argv = [tool("runuser"), "-u", self.user, "--", "env", "-i",
                     *(f"{k}={v}" for k, v in env.items()), *argv]
             env = {"PATH": USER_PATH}
-        return subprocess.Popen(argv, cwd=self.clone, env=env, start_new_session=True,
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                                errors="replace", **kwargs)
+        process = subprocess.Popen(argv, cwd=self.clone, env=env, start_new_session=True,
+                                   preexec_fn=(lambda: os.nice(nice)) if nice else None,
+                                   stdin=subprocess.PIPE if answer else subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                   errors="replace", **kwargs)
+        if answer:
+            process.stdin.write(answer)
+            process.stdin.close()
+        return process
 
     def leftovers(self):
         """Processes this run's commands started that still run: the run's user's, or any
@@ -328,19 +349,30 @@ class Runner:
             if self.xvfb and pid == self.xvfb.pid:
                 continue
             try:
+                with open(os.path.join(entry.path, "stat")) as f:
+                    name, rest = f.read().rsplit(")", 1)
+                if rest.split()[0] in ("Z", "X"):
+                    continue  # ended, waiting only to be reaped
                 mine = self.user and os.stat(entry.path).st_uid == self.uid
                 if not mine:
                     with open(os.path.join(entry.path, "environ"), "rb") as f:
                         mine = f"QUINDARO_README_RUN={self.token}".encode() in f.read().split(b"\0")
                 if mine:
                     with open(os.path.join(entry.path, "cmdline"), "rb") as f:
-                        found.append((pid, f.read().replace(b"\0", b" ").decode(errors="replace")))
-            except OSError:
+                        line = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
+                    found.append((pid, line or name.split("(", 1)[1]))
+            except (OSError, IndexError):
                 pass
         return found
 
     def kill_leftovers(self, quiet=False):
+        # What a command's last processes do as it ends (a bus going down after its clients)
+        # takes a moment.
+        deadline = time.monotonic() + (0 if quiet else 5)
         left = self.leftovers()
+        while left and time.monotonic() < deadline:
+            time.sleep(0.2)
+            left = self.leftovers()
         for pid, _ in left:
             try:
                 os.kill(pid, signal.SIGKILL)
@@ -406,8 +438,8 @@ class Runner:
             os.killpg(process.pid, signal.SIGKILL)
             process.wait()
 
-    def run_plain(self, command, log):
-        process = self.popen(command)
+    def run_plain(self, command, log, answer=None, nice=0):
+        process = self.popen(command, answer, nice)
         if not self.stream(process, log):
             self.stop(process, signal.SIGKILL)
             return f"did not end within {COMMAND_TIMEOUT // 60} min"
@@ -417,9 +449,9 @@ class Runner:
         return subprocess.run(list(argv), env={"DISPLAY": self.display, "PATH": USER_PATH},
                               capture_output=True, text=True)
 
-    def run_window(self, command, log):
+    def run_window(self, command, log, nice=0):
         """The window maps, and its close box ends the program with 0."""
-        process = self.popen(command)
+        process = self.popen(command, nice=nice)
 
         def mapped(_):
             if process.poll() is not None:
@@ -446,9 +478,9 @@ class Runner:
             return "the close box did not end it within 30 s"
         return None if process.returncode == 0 else f"closed, it ended with {process.returncode}"
 
-    def run_serve(self, command, log):
+    def run_serve(self, command, log, nice=0):
         """The site is served where the server says, compressed, and Ctrl-C ends the server."""
-        process = self.popen(command)
+        process = self.popen(command, nice=nice)
         address = re.compile(r"on (http://127\.0\.0\.1:\d+/)")
         if not self.stream(process, log, until=lambda text: address.search(text)
                            or process.poll() is not None):
@@ -489,6 +521,16 @@ class Runner:
             self.lock.close()
             self.lock = None
 
+    def purge_pulled(self):
+        """What the package's installation pulled in stays after its purge, as apt-get
+        leaves it; the machine gets it back as it was."""
+        pulled = sorted(installed_packages() - self.packages_before)
+        if pulled:
+            print("run_readme: purging what installing the package pulled in: " + " ".join(pulled))
+            subprocess.run(self.as_root(["env", "DEBIAN_FRONTEND=noninteractive", "apt-get", "-o",
+                                         "DPkg::Lock::Timeout=600", "purge", "-y", *pulled]),
+                           stdout=subprocess.DEVNULL)
+
     def package_installed(self):
         state = subprocess.run(["dpkg-query", "-W", "-f=${db:Status-Abbrev}", "quindaro"],
                                capture_output=True, text=True).stdout
@@ -505,7 +547,7 @@ class Runner:
         note = ""
         if rule.how == "instead":
             ran = list(rule.instead)
-            note = f"in its place ({rule.reason}): " + "; ".join(ran)
+            note = "in its place: " + "; ".join(ran) + f" ({rule.reason})"
         elif rule.scale:
             scaled = command
             for pattern, replacement in rule.scale:
@@ -521,6 +563,7 @@ class Runner:
             return
         if installs:
             self.take_package_lock()
+            self.packages_before = installed_packages()
             if self.package_installed():
                 self.release_package_lock()
                 self.failures.append(shown)
@@ -532,11 +575,15 @@ class Runner:
         for each in ran:
             log = []
             if rule.how == "window":
-                fault = self.run_window(each, log)
+                fault = self.run_window(each, log, self.nice)
             elif rule.how == "serve":
-                fault = self.run_serve(each, log)
+                fault = self.run_serve(each, log, self.nice)
+            elif installs or purges:
+                # apt-get asks before it installs what the package needs: the user says yes.
+                print("run_readme: answering Y to apt-get's question")
+                fault = self.run_plain(each, log, answer="Y\n")
             else:
-                fault = self.run_plain(each, log)
+                fault = self.run_plain(each, log, nice=0 if rule.realtime else self.nice)
             if installs and self.package_installed():
                 self.installed_here = True
             warned = WARNING.findall("".join(log))
@@ -549,6 +596,7 @@ class Runner:
                 break
         if purges and not self.package_installed():
             self.installed_here = False
+            self.purge_pulled()
             self.release_package_lock()
         seconds = time.monotonic() - began
         if fault:
@@ -583,8 +631,11 @@ class Runner:
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--keep", action="store_true")
+    parser.add_argument("--nice", type=int, default=0,
+                        help="run the commands that do not play on the real clock this much "
+                             "nicer (the test command runs this beside its other steps)")
     args = parser.parse_args()
-    runner = Runner(args.keep)
+    runner = Runner(args.keep, args.nice)
 
     def interrupted(number, _):
         raise SystemExit(128 + number)
