@@ -74,7 +74,7 @@ class Rule:
 
 # First match wins; a command no rule matches is run as it stands.
 RULES = [
-    Rule(r"^bash scripts/test\.sh\b", "instead",
+    Rule(r"^bash scripts/test\.sh\s*$", "instead",
          "it is the test command, which runs this; the benchmarks below run from these builds "
          "of it",
          instead=("cmake --preset tests", "cmake --build --preset tests --parallel \"$(nproc)\"",
