@@ -45,6 +45,8 @@ USER_PATH = "/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games"
 # Shared with scripts/check-package.sh: one installation of the package at a time.
 PACKAGE_LOCK = "/tmp/quindaro-package.lock"
 COMMAND_TIMEOUT = 20 * 60
+# The throwaway user's full name, followed by the pid of the run that made it.
+COMMENT = "QUINDARO README run"
 WINDOW_TIMEOUT = 10 * 60  # a window's command may build first
 
 # What a run prints that the build must never say: a compiler's warning, CMake's warnings,
@@ -206,7 +208,8 @@ class Runner:
             raise SystemExit("run_readme: no free user name")
         home = os.path.join(self.base, "home")
         subprocess.run([tool("useradd"), "--create-home", "--home-dir", home, "--shell", "/bin/bash",
-                        "--user-group", "--comment", "QUINDARO README run", name], check=True)
+                        "--user-group", "--comment", f"{COMMENT} {os.getpid()}", name],
+                       check=True)
         self.user = name
         self.user_uid = pwd.getpwnam(name).pw_uid
         # Passwordless sudo for this user alone, checked by visudo before it is put in place.
@@ -221,6 +224,30 @@ class Runner:
         shutil.move(staged, sudoers)
         print(f"run_readme: the commands run as {name}, a user made for this run, with sudo "
               f"without a password and the PATH {USER_PATH}")
+
+    @staticmethod
+    def remove_stale():
+        """A run killed outright (SIGKILL) cannot clean up: its user and sudoers entry are
+        removed by the next run, once the process that made them is gone."""
+        for entry in pwd.getpwall():
+            if not entry.pw_gecos.startswith(COMMENT + " "):
+                continue
+            pid = entry.pw_gecos[len(COMMENT) + 1:]
+            if pid.isdigit() and os.path.exists(f"/proc/{pid}"):
+                continue  # a run still going on
+            print(f"run_readme: removing {entry.pw_name}, left by a run that was killed")
+            try:
+                os.remove(f"/etc/sudoers.d/{entry.pw_name}")
+            except FileNotFoundError:
+                pass
+            for proc in os.scandir("/proc"):
+                try:
+                    if proc.name.isdigit() and os.stat(proc.path).st_uid == entry.pw_uid:
+                        os.kill(int(proc.name), signal.SIGKILL)
+                except OSError:
+                    pass
+            subprocess.run([tool("userdel"), "--remove", entry.pw_name],
+                           stderr=subprocess.DEVNULL)
 
     def remove_user(self):
         if self.sudoers:
@@ -274,6 +301,7 @@ class Runner:
 
     def set_up(self):
         if self.root:
+            self.remove_stale()
             self.make_user()
         head = subprocess.run(["git", "-C", SOURCE, "rev-parse", "HEAD"], check=True,
                               capture_output=True, text=True).stdout.strip()
