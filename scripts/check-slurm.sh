@@ -223,9 +223,9 @@ cd ..
 
 note "2: a task cancelled while it plays, the merge of the set, the task again, the merge again"
 mkdir two && cd two
-# Each task plays some seconds (the simulator plays near a million games a second on one core):
-# long enough for task 2 to be seen playing and cancelled before it could finish.
-run=(--games 4000000 --sessions 3 --seed 6)
+# Each task plays 5 million games, seconds even on a fast machine, so that it is still playing
+# when the check looks for it (a task of a fraction of a second may end before it is seen).
+run=(--games 1000000 --sessions 15 --seed 6)
 array_job 3 "${run[*]}" > sim.sbatch
 "$sim" "${run[@]}" --jobs 3 --json whole.json > whole.txt &
 whole=$!
