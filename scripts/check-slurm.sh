@@ -162,7 +162,12 @@ start munged "$dir/munge/munged.out" "$munged" --foreground --force \
   --socket="$dir/munge/munge.socket" --key-file="$dir/munge/munge.key" \
   --pid-file="$dir/munge/munged.pid" --log-file="$dir/munge/munged.log" \
   --seed-file="$dir/munge/munged.seed"
-wait_for 30 "munged's socket" test -S "$dir/munge/munge.socket"
+munge_socket() {  # munged's socket is there; a munged that ended will never make it
+  read -r _ pid <<< "${daemons[0]}"
+  kill -0 "$pid" 2> /dev/null || fail "munged ended before it made its socket"
+  test -S "$dir/munge/munge.socket"
+}
+wait_for 30 "munged's socket" munge_socket
 start slurmctld "$dir/slurmctld.out" "$slurmctld" -D -c -f "$conf"
 start slurmd "$dir/slurmd.out" "$slurmd" -D -N quindaro -f "$conf"
 node_idle() { [[ "$(sinfo -h -n quindaro -o %T 2> /dev/null)" == idle ]]; }
