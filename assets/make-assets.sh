@@ -10,7 +10,8 @@
 #   icon-{16,32,48}.png      the window icon, 16 colours
 #   icon-{64,96}.png         the same icon for 32 and 48 logical pixels at scale 2
 #   app-icon-N.png           the desktop's icon (menu, software centre), full colour,
-#                            N = 16 24 32 48 64 128 256
+#                            N = 16 24 32 48 64 128 256, and 192 and 512 for the web page's
+#                            manifest (a phone's home screen and splash)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
@@ -59,7 +60,7 @@ convert "$work/earth-3x.png" -crop "${side}x${side}+$((1057 - side / 2))+$((1021
   \( -size "${side}x${side}" xc:black -fill white \
      -draw "translate $((side / 2)),$((side / 2)) circle 0,0 0,960.96" \) \
   -alpha off -compose copy_opacity -composite "$work/globe-3x.png"
-for px in 16 24 32 48 64 128 256; do
+for px in 16 24 32 48 64 128 192 256 512; do
   convert "$work/globe-3x.png" -filter Lanczos -resize "${px}x${px}" -strip \
     -define png:color-type=6 "$here/app-icon-$px.png"
 done
