@@ -31,8 +31,9 @@ test_packages=(
 package_packages=(dpkg-dev file)
 # The browser build: emscripten (whose optimiser runs on node-acorn) compiles the core,
 # fonttools' pyftsubset subsets the fonts (its WOFF2 needs Brotli; the fonts themselves are
-# the build's above), and Pillow writes the pictures as WebP.
-web_packages=(emscripten node-acorn fonttools python3-brotli python3-pil)
+# the build's above), Pillow writes the pictures as WebP, and esbuild bundles the page's
+# modules into the one-file copy of the site.
+web_packages=(emscripten node-acorn fonttools python3-brotli python3-pil esbuild)
 # Its tests: the core's suite built for WebAssembly from Debian's GoogleTest sources, and the
 # page in a real Chromium driven by Selenium, its pictures compared with Pillow.
 web_test_packages=(googletest chromium chromium-driver python3-selenium)
