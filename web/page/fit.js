@@ -69,6 +69,7 @@ function fit() {
   stage.style.height = `${height * scale}px`;
   machine.style.transform = scale === 1 ? '' : `scale(${scale})`;
   zoomButtons(buttonZoom(scale, buttonPitch()));
+  stage.dataset.fitted = '';
 }
 
 // The machine's size is known once the page has laid it out, and the observer's first call
