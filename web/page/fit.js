@@ -57,7 +57,7 @@ function buttonPitch() {
   return Math.abs(second.offsetTop - first.offsetTop);
 }
 
-function fit() {
+export function fit() {
   // The unscaled size, which the page gives the machine from the core's layout; none while
   // the machine is hidden.
   const width = machine.offsetWidth;
@@ -72,7 +72,8 @@ function fit() {
   stage.dataset.fitted = '';
 }
 
-// The machine's size is known once the page has laid it out, and the observer's first call
-// comes before that layout is painted, so the machine never shows unfitted.
+// The machine's size is known once the page has laid it out: the page fits it as it shows it
+// (main.js, so that Start can take the focus of a machine already seen), and the observer
+// fits it again whenever its size or the viewport's changes.
 new ResizeObserver(fit).observe(machine);
 window.addEventListener('resize', fit);

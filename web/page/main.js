@@ -2,6 +2,7 @@
 //
 //   index.html            plays as the program does, with draws of its own
 //   index.html?seed=N     plays the seed's games, as `quindaro --seed N` does
+import { fit } from './fit.js';
 import { Host } from './host.js';
 import { Machine } from './machine.js';
 import { View } from './view.js';
@@ -87,6 +88,9 @@ async function main() {
   visibility();
 
   root.hidden = false;
+  // Fitted before it is focused: until then the machine is unseen, and an unseen button
+  // cannot take the focus.
+  fit();
   // Start holds the focus when the machine appears, as in the window.
   view.buttons[0].focus({ preventScroll: true });
 }

@@ -85,11 +85,11 @@ def main():
     page.replace(r'<script src="quindaro.js" defer></script>',
                  script(module) + "\n" + script(hand_over))
 
-    for name in ("fit.js", "main.js"):
-        bundle = subprocess.run([esbuild, str(site / name), "--bundle", "--format=esm",
-                                 "--log-level=warning"],
-                                check=True, capture_output=True, text=True).stdout
-        page.replace(rf'<script type="module" src="{name}"></script>', script(bundle, "module"))
+    # The page's modules, from main.js down, as one.
+    bundle = subprocess.run([esbuild, str(site / "main.js"), "--bundle", "--format=esm",
+                             "--log-level=warning"],
+                            check=True, capture_output=True, text=True).stdout
+    page.replace(r'<script type="module" src="main.js"></script>', script(bundle, "module"))
 
     pictures = {"711w": "earth.webp", "1422w": "earth@2x.webp"}
     srcset = ", ".join(f"{data_url(site / 'pictures' / name)} {width}"
