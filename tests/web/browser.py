@@ -272,13 +272,21 @@ class WebKit(_Selenium):
             return None
 
     def set_viewport(self, width, height):
+        """The window sized so that its viewport is width x height: the window's own frame and
+        toolbar take the rest. A resize comes to the page a little later, so the viewport is
+        read again until it has the size, and the window put right by what it still lacks."""
         self.viewport = (width, height)
-        self.driver.set_window_size(width, height)
-        inner = self.script("return [window.innerWidth, window.innerHeight];")
-        # The window's own frame and toolbar take the rest.
-        self.driver.set_window_size(2 * width - inner[0], 2 * height - inner[1])
-        inner = self.script("return [window.innerWidth, window.innerHeight];")
-        check(inner == [width, height], f"WebKit's viewport is {inner}, not {[width, height]}")
+
+        def fitted():
+            inner = self.script("return [window.innerWidth, window.innerHeight];")
+            if inner == [width, height]:
+                return True
+            outer = self.driver.get_window_size()
+            self.driver.set_window_size(outer["width"] + width - inner[0],
+                                        outer["height"] + height - inner[1])
+            return False
+
+        wait_for(f"WebKit's viewport to be {width} x {height}", fitted, 20, interval=0.2)
 
     def get(self, url):
         self.driver.get(url)

@@ -47,6 +47,13 @@ function say(element, text) {
   element.hidden = false;
 }
 
+// The module's options: its WebAssembly, if index.html has already fetched it.
+async function earlyWasm() {
+  const response = await window.quindaroWasm;
+  if (!response || !response.ok) return {};
+  return { wasmBinary: await response.arrayBuffer() };
+}
+
 async function main() {
   const message = document.getElementById('message');
   const asked = parseSeed(window.location.search);
@@ -55,7 +62,7 @@ async function main() {
     return;
   }
 
-  const q = await window.createQuindaro();
+  const q = await window.createQuindaro(await earlyWasm());
   const machine = new Machine(q, asked.seed);
   document.title = machine.layout.caption;
   const root = document.getElementById('machine');

@@ -1,22 +1,22 @@
 #!/usr/bin/python3
 """The whole site as one HTML file that plays when opened from disk: the page with its style,
-its scripts (the page's modules bundled by esbuild), the module and its WebAssembly, the fonts,
+its scripts (the page's modules as the site bundles them), the module and its WebAssembly, the fonts,
 the icon and the Earth all inlined. It is the file to mail or keep.
 
-    single_file.py SITE_FOLDER ESBUILD OUTPUT.html
+    single_file.py SITE_FOLDER OUTPUT.html
 
 Nothing in it is fetched, so a browser that refuses a page opened from a file its other files
 (Chromium and WebKit do) plays it all the same. It carries the Earth at the window's own two
-scales, 1x and 2x, of which the browser draws the one the screen needs; the site also has
-1.5x and 3x. What only a served site can do is left out: the manifest and the worker that
-keeps the site offline (a file is already offline), and the page's note for being opened from
-a file where it cannot play.
+scales, 1x and 2x, for the page drawn at the window's size, and the scaled ones for any
+other size, of which the browser draws the one the screen needs (the site also has the
+window's 1.5x). What only a served site can do is left out: the manifest and the worker that
+keeps the site offline (a file is already offline), the early request for the WebAssembly,
+and the page's note for being opened from a file where it cannot play.
 """
 import base64
 import mimetypes
 import pathlib
 import re
-import subprocess
 import sys
 
 
@@ -47,10 +47,10 @@ def script(text, kind=None):
 
 
 def main():
-    if len(sys.argv) != 4:
-        print("usage: single_file.py SITE_FOLDER ESBUILD OUTPUT.html", file=sys.stderr)
+    if len(sys.argv) != 3:
+        print("usage: single_file.py SITE_FOLDER OUTPUT.html", file=sys.stderr)
         return 2
-    site, esbuild, output = pathlib.Path(sys.argv[1]), sys.argv[2], pathlib.Path(sys.argv[3])
+    site, output = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
     page = Page((site / "index.html").read_text(encoding="utf-8"))
 
     style = (site / "style.css").read_text(encoding="utf-8")
@@ -61,7 +61,6 @@ def main():
     page.replace(r'<link rel="stylesheet" href="style.css">', f"<style>\n{style}</style>")
 
     for pattern in (r'<link rel="preload" href="fonts/[^"]+" as="font"[^>]*>\n',
-                    r'<link rel="modulepreload" href="[^"]+">\n',
                     r'<link rel="icon"[^>]*>\n'):
         if not re.search(pattern, page.text):
             raise SystemExit(f"single_file.py: the page has no {pattern!r}")
@@ -71,6 +70,7 @@ def main():
                  f'<link rel="icon" type="image/png" sizes="32x32" '
                  f'href="{data_url(site / "icons/icon-32.png")}">\n')
     page.replace(r'<script id="from-disk">.*?</script>\n', "")
+    page.replace(r'<script id="early-wasm">.*?</script>\n', "")
     page.replace(r'<script type="module" src="offline.js"></script>\n', "")
 
     # The module, then its WebAssembly handed to it, so that it fetches nothing.
@@ -82,20 +82,24 @@ def main():
         f"  const wasm = Uint8Array.from(atob('{wasm}'), (c) => c.charCodeAt(0));\n"
         "  window.createQuindaro = (options = {}) => make({ ...options, wasmBinary: wasm });\n"
         "})();")
-    page.replace(r'<script src="quindaro.js" defer></script>',
+    page.replace(r'<script src="quindaro.js" defer fetchpriority="high"></script>',
                  script(module) + "\n" + script(hand_over))
 
-    # The page's modules, from main.js down, as one.
-    bundle = subprocess.run([esbuild, str(site / "main.js"), "--bundle", "--format=esm",
-                             "--log-level=warning"],
-                            check=True, capture_output=True, text=True).stdout
-    page.replace(r'<script type="module" src="main.js"></script>', script(bundle, "module"))
+    page.replace(r'<script type="module" src="page.js"></script>',
+                 script((site / "page.js").read_text(encoding="utf-8"), "module"))
 
-    pictures = {"711w": "earth.webp", "1422w": "earth@2x.webp"}
-    srcset = ", ".join(f"{data_url(site / 'pictures' / name)} {width}"
-                       for width, name in pictures.items())
-    page.replace(r'src="pictures/earth\.webp"', f'src="{data_url(site / "pictures/earth.webp")}"')
-    page.replace(r'srcset="[^"]*"', f'srcset="{srcset}"')
+    # The Earth: the window's own pictures at 1x and 2x where the page is drawn at the
+    # window's size, and every scaled one the site has for any other size.
+    page.replace(r'srcset="pictures/earth\.webp[^"]*"',
+                 f'srcset="{data_url(site / "pictures/earth.webp")} 1x, '
+                 f'{data_url(site / "pictures/earth@2x.webp")} 2x"')
+    scaled = re.search(r'<img id="earth"[^>]*srcset="([^"]*)"', page.text, flags=re.S).group(1)
+    candidates = [c.split() for c in scaled.split(",")]
+    page.replace(r'srcset="pictures/earth-[^"]*"',
+                 'srcset="' + ", ".join(f"{data_url(site / name)} {width}"
+                                        for name, width in candidates) + '"')
+    fallback = re.search(r'src="(pictures/earth-[0-9]+\.webp)"', page.text).group(1)
+    page.replace(r'src="pictures/earth-[0-9]+\.webp"', f'src="{data_url(site / fallback)}"')
     if re.search(r'(src|href)="(?!data:)[^"#]+"', page.text):
         raise SystemExit("single_file.py: the page still fetches "
                          + re.search(r'(src|href)="(?!data:)[^"#]+"', page.text).group(0))
