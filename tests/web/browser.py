@@ -247,8 +247,12 @@ if (!window.quindaroConsole) {
 
 
 class WebKit(_Selenium):
+    # The display: room for a window whose viewport is a 4K screen's, or the client area at
+    # twice its size, with the window's toolbar; a screenshot is read from it.
+    SCREEN = (4096, 2560)
+
     def start(self):
-        self._desktop = Desktop(screen=(1920, 1080))
+        self._desktop = Desktop(screen=self.SCREEN)
         self._desktop.__enter__()
         env = dict(self._desktop.env, GDK_SCALE=str(self.scale),
                    # Xvfb has no GPU: the software path, as a screenshot needs.
@@ -291,6 +295,38 @@ class WebKit(_Selenium):
     def get(self, url):
         self.driver.get(url)
         self.script(_RECORD_CONSOLE)
+
+    def screenshot(self, selector):
+        """An element as the display shows it. WebKitWebDriver's own screenshot waits for a
+        frame that WebKit, drawing without compositing on a display with no GPU, never reports
+        (on any page, a blank one too), and with compositing it comes back black; so the
+        picture is read from the display itself (ImageMagick's import), once two frames have
+        passed and two readings agree, and cut to the element's box in device pixels."""
+        box = self.script("""
+          const r = document.querySelector(arguments[0]).getBoundingClientRect();
+          const left = screenX + (outerWidth - innerWidth) / 2;
+          const top = screenY + outerHeight - innerHeight;
+          const ratio = devicePixelRatio;
+          return [left + r.left, top + r.top, left + r.right, top + r.bottom]
+              .map((v) => Math.round(v * ratio));""", selector)
+
+        def reading():
+            self.async_script("requestAnimationFrame(() => requestAnimationFrame("
+                              "arguments[arguments.length - 1]));")
+            return subprocess.run(["import", "-window", "root", "-crop",
+                                   f"{box[2] - box[0]}x{box[3] - box[1]}+{box[0]}+{box[1]}",
+                                   "+repage", "png:-"], env=self._desktop.env,
+                                  capture_output=True, check=True, timeout=60).stdout
+
+        previous = [reading()]
+
+        def steady():
+            now = reading()
+            same = now == previous[0]
+            previous[0] = now
+            return same and now
+
+        return wait_for("WebKit's display to hold still", steady, 30)
 
     def stop(self):
         try:

@@ -3,10 +3,10 @@ a viewport of the client area's size (where the page shows the machine at scale 
 
 A screen reader must read the same items (a label, or labels read as one) in the same order
 in both (read from Chromium's accessibility tree); every label's and button's box must lie
-within 1 device pixel of the window's, and the two pictures must be alike pixel by pixel
-within the tolerance below, in Chromium and in Firefox: the Earth and every colour are the same, but the
-text is rasterised by two engines (Qt's and the browser's) and the buttons are drawn by two
-toolkits, so their edges may differ.
+within 1 device pixel of the window's, and the two pictures must be alike pixel by pixel within
+the tolerance below, in each engine: the Earth and every colour are the same, but the text is
+rasterised by two engines (Qt's and the browser's) and the buttons are drawn by two toolkits,
+so their edges may differ.
 
     test_picture.py ENGINE SITE_FOLDER WINDOW_PICTURE_PROGRAM [OUTPUT_FOLDER]
 
@@ -102,6 +102,9 @@ def page_picture(engine, site, scale, folder):
         b.open(site.url)
         errors = b.console_errors()
         check(not errors, f"the console reported {errors}")
+        # The Earth is drawn once it is decoded, which the fonts do not wait for.
+        b.async_script("const done = arguments[arguments.length - 1];"
+                       "document.getElementById('earth').decode().then(done, done);")
         boxes = b.script(PAGE_BOXES)
         if engine == "chromium":
             boxes["read"] = page_reading(b)
