@@ -362,6 +362,10 @@ class Firefox(Browser):
         check("error" not in answer, f"Firefox, {op}: {answer.get('error')}")
         return answer["value"]
 
+    def set_viewport(self, width, height):
+        self.viewport = (width, height)
+        self._call("viewport", width=width, height=height, scale=self.scale)
+
     def stop(self):
         if getattr(self, "_bridge", None) is None:
             return

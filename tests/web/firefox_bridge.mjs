@@ -63,6 +63,9 @@ const ops = {
     await current.setViewport({ width, height, deviceScaleFactor: scale });
     return adopt(current);
   },
+  async viewport({ width, height, scale }) {
+    await current.setViewport({ width, height, deviceScaleFactor: scale });
+  },
   async get({ url }) { await current.goto(url, { waitUntil: 'load' }); },
   async script({ source, args }) { return call(source, args, false); },
   async asyncScript({ source, args }) { return call(source, args, true); },
