@@ -218,6 +218,11 @@ class Chromium(_Selenium):
         self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
                                     {"enabled": self.mobile})
 
+    def reduce_motion(self):
+        """From the next page on, the visitor asks for less motion."""
+        self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+            "features": [{"name": "prefers-reduced-motion", "value": "reduce"}]})
+
     def stop(self):
         if getattr(self, "driver", None) is not None:
             self.driver.quit()

@@ -40,6 +40,27 @@ const note = () => {
 };
 new MutationObserver(note).observe(root, {subtree: true, childList: true, characterData: true});
 note();
+// And, control by control, when its colours or its being shown changed by themselves (its
+// caption and place as they were).
+window.quindaroLooks = {};
+const shown = new Map();
+const state = (e) => [[e.style.color, e.style.backgroundColor, e.style.display].join(),
+                      [e.textContent, e.style.left, e.style.top].join()];
+new MutationObserver((records) => {
+  const now = performance.now();
+  const changed = new Set(records.map((r) => (r.target.nodeType === Node.TEXT_NODE
+      ? r.target.parentElement : r.target).closest('[data-control]')).filter((e) => e));
+  for (const e of changed) {
+    const [look, place] = state(e);
+    const before = shown.get(e);
+    if (before && before[0] !== look && before[1] === place) {
+      (window.quindaroLooks[e.dataset.control] ||= []).push(now);
+    }
+    shown.set(e, [look, place]);
+  }
+}).observe(root, {subtree: true, childList: true, characterData: true, attributes: true,
+                  attributeFilter: ['style']});
+for (const e of root.querySelectorAll('[data-control]')) shown.set(e, state(e));
 window.quindaroPhrases = [];
 const region = document.getElementById('narration');
 new MutationObserver(() => window.quindaroPhrases.push(region.textContent))
@@ -192,6 +213,35 @@ def seed_plays_the_native_games(b, url, native):
     check(live == ["polite", "ja"], f"the narration region is {live}")
     check(not b.console_errors(), "the console reported errors during seeded play")
     print(f"the live region received the narration: {phrases}")
+    return fastest_changes(b.script("return window.quindaroLooks;"))
+
+
+def fastest_changes(looks):
+    """Control by control, the most changes of its look by itself in any one second."""
+    fastest = {}
+    for name, times in looks.items():
+        first = 0
+        for last, time in enumerate(times):
+            while time - times[first] >= 1000:
+                first += 1
+            fastest[name] = max(fastest.get(name, 0), last - first + 1)
+    return fastest
+
+
+def flashes(fastest, at_least):
+    return {name: n for name, n in fastest.items() if n >= at_least}
+
+
+def less_motion_plays_alike(b, url, native, fastest):
+    """Asked for less motion, the page plays the same games with the same narration, and no
+    control changes its look by itself more than three times in any second (it did, at full
+    motion)."""
+    check(flashes(fastest, 5), f"nothing flashed five times a second at full motion: {fastest}")
+    b.reduce_motion()
+    calm = seed_plays_the_native_games(b, url, native)
+    check(not flashes(calm, 4), f"with less motion, these flashed faster: {flashes(calm, 4)}")
+    print(f"with less motion: the same games and narration; at full motion "
+          f"{flashes(fastest, 5)} changes a second, with less at most {max(calm.values())}")
 
 
 def from_disk(b, folder, native):
@@ -223,8 +273,10 @@ def test(engine, part, folder, reference, home_page_module, home_page):
         end_ends(b, site)
         hp_opens_nothing(b, site)
         bad_seeds_are_refused(b, site)
-        seed_plays_the_native_games(b, site.url, native)
+        fastest = seed_plays_the_native_games(b, site.url, native)
         from_disk(b, folder, native)
+        if engine == "chromium":
+            less_motion_plays_alike(b, site.url, native, fastest)
     if engine == "webkit":
         with browser.Site(folder) as site:
             warnings = browser.webkit_load_warnings(f"{site.url}?seed={SEED}")

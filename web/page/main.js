@@ -2,6 +2,7 @@
 //
 //   index.html            plays as the program does, with draws of its own
 //   index.html?seed=N     plays the seed's games, as `quindaro --seed N` does
+import { Calm } from './calm.js';
 import { fit } from './fit.js';
 import { Host } from './host.js';
 import { Machine } from './machine.js';
@@ -73,6 +74,7 @@ async function main() {
   const end = () => {
     // A page cannot close its tab: the machine stops for good and says so.
     host.end();
+    calm.stop();
     root.hidden = true;
     say(message, `${machine.layout.caption} has ended. Reload the page to play again.`);
   };
@@ -82,7 +84,18 @@ async function main() {
     // The machine plays on whatever the browser makes of the request.
     () => { if (homePage) window.open(homePage, '_blank', 'noopener'); },
   ];
-  const view = new View(machine, root, document.getElementById('earth'), (b) => buttons[b]());
+  const lessMotion = window.matchMedia('(prefers-reduced-motion: reduce)');
+  let view = null;
+  const calm = new Calm({
+    active: () => lessMotion.matches,
+    show: (ids) => view.show(ids),
+    now: () => performance.now(),
+    setTimer: (callback, ms) => window.setTimeout(callback, ms),
+    clearTimer: (handle) => window.clearTimeout(handle),
+  });
+  // Asked for more motion again, the machine shows at once what it held.
+  lessMotion.addEventListener('change', () => calm.release());
+  view = new View(machine, root, document.getElementById('earth'), (b) => buttons[b](), calm);
   host = new Host(machine, {
     now: () => performance.now(),
     setTimer: (callback, ms) => window.setTimeout(callback, ms),
