@@ -35,11 +35,15 @@ test_packages=(
 package_packages=(dpkg-dev file)
 # The browser build: emscripten (whose optimiser runs on node-acorn) compiles the core,
 # fonttools' pyftsubset subsets the fonts (its WOFF2 needs Brotli; the fonts themselves are
-# the build's above), and Pillow writes the pictures as WebP.
-web_packages=(emscripten node-acorn fonttools python3-brotli python3-pil)
+# the build's above), Pillow writes the pictures as WebP, and esbuild bundles the page's
+# modules into the one-file copy of the site.
+web_packages=(emscripten node-acorn fonttools python3-brotli python3-pil esbuild)
 # Its tests: the core's suite built for WebAssembly from Debian's GoogleTest sources, and the
-# page in a real Chromium driven by Selenium, its pictures compared with Pillow.
-web_test_packages=(googletest chromium chromium-driver python3-selenium)
+# page in three engines: Chromium (with its driver) and WebKitGTK (its WebDriver, on an Xvfb
+# display of the test's own) driven by Selenium, and Firefox ESR through puppeteer-core (the
+# tests' npm packages, below); the pictures compared with Pillow.
+web_test_packages=(googletest chromium chromium-driver python3-selenium firefox-esr
+  webkit2gtk-driver xvfb)
 # The daemons are started by hand by scripts/check-slurm.sh; ss tells which address they bind.
 slurm_packages=(slurm-wlm munge iproute2 python3)
 
@@ -101,3 +105,21 @@ if ((${#missing[@]} > 0)); then
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o "DPkg::Lock::Timeout=$lock_wait" \
     install -y --no-install-recommends "${missing[@]}"
 fi
+
+# The browser tests' npm packages, exactly as locked, into tests/web/node_modules (never
+# committed); again only when the lock has changed since they were installed.
+for option in "$@"; do
+  if [[ "$option" == --test ]]; then
+    tests_web="$(cd "$(dirname "$0")/../tests/web" && pwd)"
+    # Debian's npm, unless the node installed already brings its own.
+    if ! command -v npm > /dev/null; then
+      sudo=()
+      if [[ "$(id -u)" -ne 0 ]]; then sudo=(sudo); fi
+      DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends npm
+    fi
+    if ! cmp -s "$tests_web/package-lock.json" "$tests_web/node_modules/.installed-lock.json"; then
+      npm ci --prefix "$tests_web" --no-audit --no-fund
+      cp "$tests_web/package-lock.json" "$tests_web/node_modules/.installed-lock.json"
+    fi
+  fi
+done

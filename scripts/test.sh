@@ -63,7 +63,7 @@ trap stop_readme EXIT
 
 ctest --preset tests --parallel "$jobs"
 
-echo "== the browser build: the core in WebAssembly under node, the page in Chromium"
+echo "== the browser build: the core in WebAssembly under node, the page in Chromium, Firefox and WebKit"
 cmake --preset web-tests
 cmake --build --preset web-tests --parallel "$jobs"
 ctest --preset web-tests --parallel "$jobs"
