@@ -22,20 +22,29 @@ import browser
 from browser import check, wait_for
 
 
-def build_worker(site, source, tool, kept):
-    subprocess.run([sys.executable, tool, site, source, *kept], check=True, timeout=60)
+def build_worker(site, source, tool, kept, built):
+    subprocess.run([sys.executable, tool, site, source, *built, "--", *kept], check=True,
+                   timeout=60)
     with open(os.path.join(site, "service-worker.js"), encoding="utf-8") as f:
         return re.search(r"const kBuild = '([0-9a-f]+)';", f.read()).group(1)
 
 
-def build_name_follows_the_content(site, source, tool, kept):
-    first = build_worker(site, source, tool, kept)
-    check(build_worker(site, source, tool, kept) == first, "the same site gave another build name")
+def build_name_follows_the_content(site, source, tool, kept, built):
+    first = build_worker(site, source, tool, kept, built)
+    check(build_worker(site, source, tool, kept, built) == first,
+          "the same site gave another build name")
+    # A file an older build left behind is removed, and makes no new name.
+    stale = os.path.join(site, "pictures", "earth@3x.webp")
+    with open(stale, "wb") as f:
+        f.write(b"an older build's picture")
+    check(build_worker(site, source, tool, kept, built) == first,
+          "a file the build did not make changed the build name")
+    check(not os.path.exists(stale), "a file the build did not make was left in the site")
     with open(os.path.join(site, "pictures", "earth-358.webp"), "r+b") as f:
         byte = f.read(1)
         f.seek(0)
         f.write(bytes([byte[0] ^ 1]))
-    changed = build_worker(site, source, tool, kept)
+    changed = build_worker(site, source, tool, kept, built)
     check(changed != first, "a picture changed by one byte kept the build name")
     print(f"the build name follows the site's content: {first}, then {changed}")
 
@@ -72,19 +81,19 @@ def plays_offline(b, folder, port):
     print("after one visit the page loads and plays with the server gone")
 
 
-def new_build_takes_over(b, folder, port, source, tool, kept):
+def new_build_takes_over(b, folder, port, source, tool, kept, built):
     with browser.Site(folder, port=port) as site:
         b.open(site.url)
         controlled(b)
-        updated(b, site, folder, source, tool, kept)
+        updated(b, site, folder, source, tool, kept, built)
 
 
-def updated(b, site, folder, source, tool, kept):
+def updated(b, site, folder, source, tool, kept, built):
     old = b.script("return caches.keys();")
     # A new build: the style changed, and the worker named after the new content.
     with open(os.path.join(folder, "style.css"), "a", encoding="utf-8") as f:
         f.write("\n/* a new build */\n")
-    new = build_worker(folder, source, tool, kept)
+    new = build_worker(folder, source, tool, kept, built)
     # The next visit finds the new worker, which takes over and reloads the untouched page.
     b.get(site.url)
     wait_for("the new build's cache alone", lambda: b.script("return caches.keys();") == [
@@ -105,16 +114,24 @@ def kept_files(folder):
     return [name for name in kept if name != "./"]  # the tool adds the folder's address
 
 
+def built_files(folder):
+    """Every file of a built site but its worker, named relative to the site."""
+    return sorted(os.path.relpath(os.path.join(d, n), folder).replace(os.sep, "/")
+                  for d, _, names in os.walk(folder) for n in names
+                  if not (d == folder and n == "service-worker.js"))
+
+
 def test(folder, source, tool):
     kept = kept_files(folder)
     with tempfile.TemporaryDirectory(prefix="quindaro-offline-") as work:
         site_folder = os.path.join(work, "site")
         shutil.copytree(folder, site_folder)
-        build_name_follows_the_content(site_folder, source, tool, kept)
+        built = built_files(site_folder)
+        build_name_follows_the_content(site_folder, source, tool, kept, built)
         port = browser.free_port()
         with browser.Browser("chromium") as b:
             plays_offline(b, site_folder, port)
-            new_build_takes_over(b, site_folder, port, source, tool, kept)
+            new_build_takes_over(b, site_folder, port, source, tool, kept, built)
 
 
 if __name__ == "__main__":

@@ -8,8 +8,7 @@ the icon and the Earth all inlined. It is the file to mail or keep.
 Nothing in it is fetched, so a browser that refuses a page opened from a file its other files
 (Chromium and WebKit do) plays it all the same. It carries the Earth at the window's own two
 scales, 1x and 2x, for the page drawn at the window's size, and the scaled ones for any
-other size, of which the browser draws the one the screen needs (the site also has the
-window's 1.5x). What only a served site can do is left out: the manifest and the worker that
+other size, of which the browser draws the one the screen needs. What only a served site can do is left out: the manifest and the worker that
 keeps the site offline (a file is already offline), the early request for the WebAssembly,
 and the page's note for being opened from a file where it cannot play.
 """
