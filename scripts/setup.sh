@@ -118,7 +118,10 @@ for option in "$@"; do
       DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends npm
     fi
     if ! cmp -s "$tests_web/package-lock.json" "$tests_web/node_modules/.installed-lock.json"; then
-      npm ci --prefix "$tests_web" --no-audit --no-fund
+      # From the folder itself, not with --prefix: npm then takes the folder as its global
+      # prefix too, and the machine's own configuration (/usr/etc/npmrc: a proxy, a
+      # certificate authority, a mirror) would go unread.
+      (cd "$tests_web" && npm ci --no-audit --no-fund)
       cp "$tests_web/package-lock.json" "$tests_web/node_modules/.installed-lock.json"
     fi
   fi

@@ -197,7 +197,7 @@ def browser_cpu(seconds):
             return (cpu_seconds(pids) - before) / (time.monotonic() - began)
 
         idle = measure()
-        b.button("Start").click()
+        b.press("Start")
         playing = measure()
         games = b.games()
     print(f"browser CPU (all Chromium's processes, headless): idle {idle:.1%} of a core, "
