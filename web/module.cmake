@@ -21,7 +21,7 @@ function(quindaro_page_module target home_page folder)
     "SHELL:-s EXPORT_NAME=createQuindaro"
     "SHELL:-s ENVIRONMENT=web,node"
     "SHELL:-s FILESYSTEM=0"
-    "SHELL:-s EXPORTED_RUNTIME_METHODS=['UTF8ToString']"
+    "SHELL:-s EXPORTED_RUNTIME_METHODS=['UTF8ToString','stringToUTF8']"
     "SHELL:-s INITIAL_MEMORY=1048576"
     "SHELL:-s TOTAL_STACK=65536"
     "SHELL:-s ALLOW_MEMORY_GROWTH=0")

@@ -15,12 +15,14 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "common/draw.h"
 #include "game/game.h"
 #include "home_page.h"
 #include "machine/layout.h"
+#include "narration/language.h"
 #include "narration/narrator.h"
 
 namespace quindaro {
@@ -55,7 +57,8 @@ Draws seededDraws(std::uint64_t seed) {
 
 class PageMachine final : public TickSink {
  public:
-  explicit PageMachine(Draws draws) : draws_(std::move(draws)), game_(draws_.drawer()) {}
+  PageMachine(Draws draws, Language language)
+      : draws_(std::move(draws)), game_(draws_.drawer()), narrator_(language) {}
 
   Machine& machine() { return game_.machine(); }
   Form& form() { return game_.machine().form; }
@@ -92,6 +95,13 @@ constexpr Millis toMillis(double t) { return t <= 0 ? 0 : static_cast<Millis>(t)
 int colourValue(Colour c) {
   if (c.isDesktop()) return -1;
   return static_cast<int>(c.value);
+}
+
+// A short text the page hands in: it writes it here (stringToUTF8), ended by a NUL.
+char gInput[256];
+
+Language languageOf(int language) {
+  return language == static_cast<int>(Language::English) ? Language::English : Language::Japanese;
 }
 
 bool validLabel(int id) { return id >= 0 && id < ids::kLabelCount; }
@@ -198,14 +208,42 @@ EMSCRIPTEN_KEEPALIVE int qd_board_value_label(int row) {
   return quindaro::Date1(quindaro::layout::kBoardRows[static_cast<std::size_t>(row)].valueLabel);
 }
 
+// --- the narration's language -------------------------------------------------------------
+
+// Where the page writes a text for the calls below, and how many bytes it holds with its NUL.
+EMSCRIPTEN_KEEPALIVE char* qd_input() { return quindaro::gInput; }
+EMSCRIPTEN_KEEPALIVE int qd_input_size() { return static_cast<int>(sizeof quindaro::gInput); }
+// The language the input names ("ja" or "en"), or -1.
+EMSCRIPTEN_KEEPALIVE int qd_language_named() {
+  const auto language = quindaro::languageNamed(quindaro::gInput);
+  return language ? static_cast<int>(*language) : -1;
+}
+// The language for a browser whose preferred languages the input lists, comma-separated.
+EMSCRIPTEN_KEEPALIVE int qd_language_from_tags() {
+  std::vector<std::string_view> tags;
+  std::string_view list(quindaro::gInput);
+  while (!list.empty()) {
+    const std::size_t comma = list.find(',');
+    tags.push_back(list.substr(0, comma));
+    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+  }
+  return static_cast<int>(quindaro::languageFromTags(tags));
+}
+// A language's code for the document ("ja", "en").
+EMSCRIPTEN_KEEPALIVE const char* qd_language_code(int language) {
+  return quindaro::languageCode(quindaro::languageOf(language)).data();
+}
+
 // --- one machine ---------------------------------------------------------------------------
 
 // A machine as the window is created: nothing runs until Start. Seeded, it plays the seed's
-// games; otherwise it draws as the program does.
+// games; otherwise it draws as the program does. Its narration speaks `language` (as
+// qd_language_named gives it).
 EMSCRIPTEN_KEEPALIVE PageMachine* qd_create(int seeded, std::uint32_t seedHigh,
-                                            std::uint32_t seedLow) {
+                                            std::uint32_t seedLow, int language) {
   const std::uint64_t seed = (std::uint64_t{seedHigh} << 32u) | seedLow;
-  return new PageMachine(seeded != 0 ? quindaro::seededDraws(seed) : quindaro::programDraws());
+  return new PageMachine(seeded != 0 ? quindaro::seededDraws(seed) : quindaro::programDraws(),
+                         quindaro::languageOf(language));
 }
 EMSCRIPTEN_KEEPALIVE void qd_destroy(PageMachine* m) { delete m; }
 

@@ -22,17 +22,18 @@ Drawer& programDraws(std::optional<std::uint64_t> seed,
 
 SeededDrawer seededProgramDraws(std::uint64_t seed) { return SeededDrawer(sessionSeed(seed, 0)); }
 
-MachineHost::MachineHost(std::optional<std::uint64_t> seed)
-    : MachineHost(std::make_unique<SystemClock>(), seed, nullptr, nullptr) {}
+MachineHost::MachineHost(std::optional<std::uint64_t> seed, Language language)
+    : MachineHost(std::make_unique<SystemClock>(), seed, nullptr, nullptr, language) {}
 
 MachineHost::MachineHost(Drawer& draws, HostClock* clock)
-    : MachineHost(nullptr, std::nullopt, &draws, clock) {}
+    : MachineHost(nullptr, std::nullopt, &draws, clock, Language::Japanese) {}
 
 MachineHost::MachineHost(std::unique_ptr<HostClock> ownClock, std::optional<std::uint64_t> seed,
-                         Drawer* draws, HostClock* clock)
+                         Drawer* draws, HostClock* clock, Language language)
     : ownClock_(std::move(ownClock)),
       game_(draws != nullptr ? *draws : programDraws(seed, source_, ownDraws_, seededDraws_)),
-      clock_(ownClock_ ? ownClock_.get() : clock) {
+      clock_(ownClock_ ? ownClock_.get() : clock),
+      narrator_(language) {
   if (clock_ != nullptr) connect(clock_, &HostClock::wake, this, &MachineHost::onWakeUp);
 }
 

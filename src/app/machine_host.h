@@ -33,8 +33,9 @@ class MachineHost final : public QObject, private TickSink {
 
  public:
   // The program, on the system's clock: draws from the clock-reseeded source, or, given a
-  // seed, from seededProgramDraws(seed).
-  explicit MachineHost(std::optional<std::uint64_t> seed = std::nullopt);
+  // seed, from seededProgramDraws(seed); narrates in `language`.
+  explicit MachineHost(std::optional<std::uint64_t> seed = std::nullopt,
+                       Language language = Language::Japanese);
   // The caller's draws, on the caller's clock, or on the virtual clock when there is none.
   // Both must outlive the host.
   explicit MachineHost(Drawer& draws, HostClock* clock = nullptr);
@@ -72,7 +73,7 @@ class MachineHost final : public QObject, private TickSink {
 
  private:
   MachineHost(std::unique_ptr<HostClock> ownClock, std::optional<std::uint64_t> seed, Drawer* draws,
-              HostClock* clock);
+              HostClock* clock, Language language);
   void onTick(TimerId id) override;
   void onWakeUp();
   void arm();

@@ -7,6 +7,7 @@
 
 #include "app/machine_canvas.h"
 #include "machine/ids.h"
+#include "narration/phrases.h"
 #include "rig.h"
 
 namespace quindaro::apptest {
@@ -222,7 +223,12 @@ TEST(Accessibility, NarrationIsTheNotificationAndTheMachinesDescription) {
   for (int step = 0; step < 300 && said.isEmpty(); ++step) rig.host.runFor(20);
   ASSERT_EQ(said.size(), 1);
   EXPECT_EQ(said[0].split(u' ').size(), 3);
-  EXPECT_EQ(said[0], reelNames(rig.window).join(u' '));
+  // The reels as they are read aloud: "かん だい 3" for 環 大 ３.
+  QStringList spoken;
+  for (const QString& symbol : reelNames(rig.window)) {
+    spoken << QString::fromStdString(spokenSymbol(Language::Japanese, symbol.toStdString()));
+  }
+  EXPECT_EQ(said[0], spoken.join(u' '));
   EXPECT_EQ(notice->text(QAccessible::Name), said[0]);
   EXPECT_EQ(machine->text(QAccessible::Description), said[0]);
 }

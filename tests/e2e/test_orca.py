@@ -20,11 +20,12 @@ import orca_desk
 from harness import check
 
 SEED = "24"
+# In Japanese, in words its voice can say.
 SAID = [
-    "リーチ ６、Eco予告", "スーパーリーチ", "６ ６ ６、大当たり", "再抽選", "確変昇格 大",
-    "確変突入",                                              # game 1
-    "２ 大 境",                                              # game 2, in kakuhen mode
-    "リーチ ７", "ノーマルリーチ", "７ ６ ７、リーチはずれ",  # game 3
+    "リーチ 6 エコよこく", "スーパーリーチ", "6 6 6 おおあたり", "さいちゅうせん",
+    "かくへんしょうかく だい かくへんとつにゅう",  # game 1
+    # game 2, in kakuhen mode, is told only in the tally of five
+    "リーチ 7", "ノーマルリーチ", "7 6 7 はずれ",  # game 3
 ]
 # From Start to game 3's end: 1.5 s to the first game, about 3 + 13.5 + 11.6 s for game 1 at
 # the longest, 3.9 s for game 2 and about 3 + 11.5 s for game 3; twice that for a slow machine.
@@ -36,15 +37,8 @@ def test(program):
         with orca_desk.Orca(desktop) as orca:
             startup = orca.wait_ready()
             print(f"Orca spoke {startup:.1f} s after it was started")
-            desktop.start(program, "--seed", SEED)
-            window = desktop.window()
-            # There is no window manager: the test gives the window the keyboard, as one
-            # would, and Orca reads it with its focus on Start.
-            subprocess.run(["xdotool", "windowfocus", "--sync", window], env=desktop.env,
-                           check=True, timeout=30)
-            harness.wait_for("Orca to read Start",
-                             lambda: any(t.startswith("Start") for _, t in orca.spoken()),
-                             30, 0.1)
+            desktop.start(program, "--seed", SEED, "--narration", "ja")
+            orca.focus_window(desktop.window())
             before = len(orca.spoken())
             pressed = time.monotonic()
             subprocess.run(["xdotool", "key", "space"], env=desktop.env, check=True, timeout=30)

@@ -3,9 +3,10 @@
 // at the end of each of the first games, and every phrase the narrator says meanwhile, with
 // the host taking each phrase as soon as it is due, as the page does.
 //
-//   quindaro_web_reference SEED GAMES
+//   quindaro_web_reference SEED GAMES [ja|en]
 //   game 1 5500 大大大      (the game, the machine's time its reels last changed, the reels)
-//   say 2100 リーチ 大      (the time the phrase was taken, the phrase)
+//   say 2100 リーチ だい    (the time the phrase was taken, the phrase, in the language asked
+//                           for, Japanese without one)
 //
 // A game ends where the next one begins: the games count rises as a game starts, so the
 // reels a game ends on are the last shown while the count still reads that game.
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,7 @@
 #include "board/board.h"
 #include "common/draw.h"
 #include "game/game.h"
+#include "narration/language.h"
 #include "narration/narrator.h"
 
 namespace quindaro {
@@ -28,7 +31,8 @@ namespace {
 
 class Watch final : public TickSink {
  public:
-  Watch(Game& game, std::int64_t games) : game_(game), games_(games) {}
+  Watch(Game& game, std::int64_t games, Language language)
+      : game_(game), narrator_(language), games_(games) {}
 
   void onTick(TimerId id) override {
     Machine& m = game_.machine();
@@ -82,14 +86,16 @@ bool parse(std::string_view text, T& value) {
 int main(int argc, char** argv) {
   std::uint64_t seed = 0;
   std::int64_t games = 0;
-  if (argc != 3 || !quindaro::parse(argv[1], seed) || !quindaro::parse(argv[2], games) ||
-      games < 1) {
-    std::cerr << "usage: quindaro_web_reference SEED GAMES\n";
+  const auto language =
+      argc == 4 ? quindaro::languageNamed(argv[3]) : std::optional(quindaro::Language::Japanese);
+  if (argc < 3 || argc > 4 || !quindaro::parse(argv[1], seed) || !quindaro::parse(argv[2], games) ||
+      games < 1 || !language) {
+    std::cerr << "usage: quindaro_web_reference SEED GAMES [ja|en]\n";
     return 2;
   }
   quindaro::SeededDrawer draws = quindaro::seededProgramDraws(seed);
   quindaro::Game game(draws);
-  quindaro::Watch watch(game, games);
+  quindaro::Watch watch(game, games, *language);
   game.clickStart();
   while (!watch.done()) watch.step();
   return 0;

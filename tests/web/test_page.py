@@ -1,7 +1,7 @@
 """The page in a real Chromium: it loads cleanly, Start plays, End ends, HP without an address
 opens nothing and with one opens it in a new tab without an opener, a bad seed is refused,
 and a seed plays the native program's games, its narration of their reach and jackpot coming
-to the live region phrase for phrase.
+to the live region phrase for phrase, in the language asked for or else the browser's own.
 
     test_page.py SITE_FOLDER REFERENCE_PROGRAM HOME_PAGE_MODULE HOME_PAGE
 
@@ -153,19 +153,39 @@ def bad_seeds_are_refused(b, site):
         check("seed must be a whole number" in message, f"?seed={seed} says {message!r}")
         check(b.script("return document.getElementById('machine').hidden;"),
               f"?seed={seed} shows the machine")
-    print("bad seeds are refused")
+    for narration in ("fr", "JA", ""):
+        b.open(f"{site.url}?narration={narration}")
+        message = b.script("return document.getElementById('message').textContent;")
+        check("narration must be ja" in message, f"?narration={narration} says {message!r}")
+    print("bad seeds and narrations are refused")
 
 
-def seed_plays_the_native_games(b, site, reference):
-    lines = subprocess.check_output([reference, str(SEED), str(GAMES)], text=True,
+def reference_play(reference, language):
+    """What the native program plays for SEED: the reels each game ends on, and its phrases."""
+    lines = subprocess.check_output([reference, str(SEED), str(GAMES), language], text=True,
                                     timeout=60).splitlines()
     expected = {int(line.split()[1]): line.split()[3] for line in lines if line.startswith("game ")}
     phrases = [line.split(" ", 2)[2] for line in lines if line.startswith("say ")]
     check(len(expected) == GAMES, f"the reference gave {lines}")
-    check(any("リーチ" in p for p in phrases) and any("大当たり" in p for p in phrases),
+    return expected, phrases
+
+
+def narration_heard(b, phrases, language):
+    said = wait_for(f"{len(phrases)} phrases in the live region", lambda: (lambda p: len(
+        p) >= len(phrases) and p)(b.script("return window.quindaroPhrases;")), 15)
+    check(said[:len(phrases)] == phrases,
+          f"the live region received {said}, the native narrator said {phrases}")
+    live = b.script("const r = document.getElementById('narration');"
+                    "return [r.getAttribute('aria-live'), r.lang];")
+    check(live == ["polite", language], f"the narration region is {live}")
+
+
+def seed_plays_the_native_games(b, site, reference):
+    expected, phrases = reference_play(reference, "ja")
+    check(any("リーチ" in p for p in phrases) and any("おおあたり" in p for p in phrases),
           f"seed {SEED} no longer opens with a reach and a jackpot: {phrases}")
 
-    b.open(f"{site.url}?seed={SEED}")
+    b.open(f"{site.url}?seed={SEED}&narration=ja")
     b.script(RECORD_GAMES)
     b.button("Start").click()
     wait_for(f"{GAMES} games", lambda: b.games() > GAMES, 30 + 15 * GAMES)
@@ -174,16 +194,22 @@ def seed_plays_the_native_games(b, site, reference):
         check(played.get(game) == expected[game],
               f"game {game} ended on {played.get(game)}, the native program on {expected[game]}")
     print(f"?seed={SEED} plays the native games: {[expected[g] for g in range(1, GAMES + 1)]}")
-
-    said = wait_for(f"{len(phrases)} phrases in the live region", lambda: (lambda p: len(
-        p) >= len(phrases) and p)(b.script("return window.quindaroPhrases;")), 15)
-    check(said[:len(phrases)] == phrases,
-          f"the live region received {said}, the native narrator said {phrases}")
-    live = b.script("const r = document.getElementById('narration');"
-                    "return [r.getAttribute('aria-live'), r.lang];")
-    check(live == ["polite", "ja"], f"the narration region is {live}")
+    narration_heard(b, phrases, "ja")
     check(not b.console_errors(), "the console reported errors during seeded play")
     print(f"the live region received the narration: {phrases}")
+
+
+def narration_follows_the_browser(b, site, reference):
+    """Without ?narration the phrases are in the browser's first language: English unless it
+    prefers Japanese."""
+    first = b.script("return navigator.languages[0] || navigator.language;")
+    language = "ja" if first.split("-")[0] == "ja" else "en"
+    _, phrases = reference_play(reference, language)
+    b.open(f"{site.url}?seed={SEED}")
+    b.script(RECORD_GAMES)
+    b.button("Start").click()
+    narration_heard(b, phrases[:2], language)
+    print(f"a browser preferring {first} hears {phrases[:2]}")
 
 
 def test(folder, reference, home_page_module, home_page):
@@ -196,6 +222,7 @@ def test(folder, reference, home_page_module, home_page):
         hp_opens_nothing(b, site)
         bad_seeds_are_refused(b, site)
         seed_plays_the_native_games(b, site, reference)
+        narration_follows_the_browser(b, site, reference)
 
 
 if __name__ == "__main__":

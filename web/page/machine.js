@@ -10,17 +10,43 @@ export const Align = Object.freeze({ Left: 0, Right: 1, Centre: 2 });
 // The desktop's button face, which the module hands out as -1.
 export const kDesktopColour = -1;
 
+// Hands the module a short text through its input buffer.
+function input(q, text) {
+  q.stringToUTF8(text, q._qd_input(), q._qd_input_size());
+}
+
+// The narration's languages as the module numbers them; Japanese is the machine's own.
+export const Language = Object.freeze({ Japanese: 0, English: 1 });
+
+// The language a short code names ('ja', 'en'), or null.
+export function languageNamed(q, code) {
+  input(q, code);
+  const language = q._qd_language_named();
+  return language < 0 ? null : language;
+}
+
+// The narration's language for a browser that prefers `tags` (navigator.languages), in order.
+export function languageFromTags(q, tags) {
+  input(q, tags.filter((t) => /^[A-Za-z0-9-]*$/.test(t)).join(','));
+  return q._qd_language_from_tags();
+}
+
+// The code a document's lang attribute takes for a language.
+export function languageCode(q, language) {
+  return q.UTF8ToString(q._qd_language_code(language));
+}
+
 export class Machine {
   // q: the instantiated module (createQuindaro's result). seed: a BigInt from 0 to 2^64 - 1,
-  // or null for the program's own draws.
-  constructor(q, seed = null) {
+  // or null for the program's own draws. language: what its narration speaks (Language).
+  constructor(q, seed = null, language = Language.Japanese) {
     this.q = q;
     if (seed === null) {
-      this.m = q._qd_create(0, 0, 0);
+      this.m = q._qd_create(0, 0, 0, language);
     } else {
       const high = Number((seed >> 32n) & 0xffffffffn);
       const low = Number(seed & 0xffffffffn);
-      this.m = q._qd_create(1, high, low);
+      this.m = q._qd_create(1, high, low, language);
     }
   }
 

@@ -2,8 +2,10 @@
 //
 //   index.html            plays as the program does, with draws of its own
 //   index.html?seed=N     plays the seed's games, as `quindaro --seed N` does
+//   index.html?narration=ja|en   narrates in Japanese or English (as `quindaro --narration`),
+//                         not in the browser's first language
 import { Host } from './host.js';
-import { Machine } from './machine.js';
+import { Machine, languageCode, languageFromTags, languageNamed } from './machine.js';
 import { View } from './view.js';
 
 const kMaxSeed = (1n << 64n) - 1n;
@@ -55,10 +57,21 @@ async function main() {
   }
 
   const q = await window.createQuindaro();
-  const machine = new Machine(q, asked.seed);
+  const params = new URLSearchParams(window.location.search);
+  let language = languageFromTags(q, navigator.languages || [navigator.language || '']);
+  if (params.has('narration')) {
+    language = languageNamed(q, params.get('narration'));
+    if (language === null) {
+      say(message, 'The narration must be ja (Japanese) or en (English).');
+      return;
+    }
+  }
+  const machine = new Machine(q, asked.seed, language);
   document.title = machine.windowCaption;
   const root = document.getElementById('machine');
   const narration = document.getElementById('narration');
+  // A screen reader reads the phrases in their own language's voice.
+  narration.lang = languageCode(q, language);
   const homePage = webAddress(machine.homePage);
 
   let host = null;

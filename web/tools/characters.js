@@ -17,7 +17,7 @@ const createQuindaro = require(path.resolve(modulePath));
 const wasmBinary = fs.readFileSync(modulePath.replace(/\.js$/, '.wasm'));
 
 createQuindaro({ wasmBinary }).then((q) => {
-  const m = q._qd_create(1, 0, 0);
+  const m = q._qd_create(1, 0, 0, 0);
   const text = (ptr, size) => q.UTF8ToString(ptr, size);
   let all = '0123456789-';
   for (let id = 0; id < q._qd_control_count(); ++id) {
