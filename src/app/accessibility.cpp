@@ -202,7 +202,8 @@ class VoiceAccessible final : public QAccessibleInterface {
 // The canvas: a pane whose children are the readable labels.
 class CanvasAccessible final : public QAccessibleWidget {
  public:
-  explicit CanvasAccessible(MachineCanvas* canvas) : QAccessibleWidget(canvas, QAccessible::Pane) {}
+  explicit CanvasAccessible(MachineCanvas* canvas)
+      : QAccessibleWidget(canvas, QAccessible::Canvas) {}
 
   // The machine's state as a screen reader tells it: what it last said of play.
   QString text(QAccessible::Text t) const override {
