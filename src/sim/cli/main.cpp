@@ -8,7 +8,6 @@
 #include <QtGlobal>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -20,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/decimal.h"
 #include "sim/engine/atomic_file.h"
 #include "sim/engine/results_json.h"
 #include "sim/engine/run.h"
@@ -30,6 +30,8 @@
 namespace {
 
 using namespace quindaro::sim;
+using quindaro::groupedCount;
+using quindaro::wholeNumber;
 
 constexpr const char* kProgram = "quindaro-sim";
 // The exit statuses, one rule for every command: a file that cannot be read, written or
@@ -86,38 +88,19 @@ struct UsageError : std::runtime_error {
       : std::runtime_error(pointToHelp ? what + " (see --help)" : what) {}
 };
 
-std::string grouped(std::uint64_t n) {
-  const std::string digits = std::to_string(n);
-  std::string out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
-}
-
-// A whole decimal number: digits only, no sign, no hex, no exponent, no separators.
-std::optional<std::uint64_t> parseCount(const std::string& text) {
-  std::uint64_t value = 0;
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
-    return std::nullopt;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
 CLI::Validator countFrom(std::uint64_t least, std::uint64_t most) {
   return CLI::Validator(
       [least, most](std::string& text) -> std::string {
-        const auto value = parseCount(text);
+        const auto value = wholeNumber(text);
         if (!value) return "\"" + text + "\" is not a whole number";
         if (*value < least || *value > most) {
-          return text + " is out of range (" + grouped(least) + " to " + grouped(most) + ")";
+          return text + " is out of range (" + groupedCount(least) + " to " + groupedCount(most) +
+                 ")";
         }
         return "";
       },
       // The range, as the help shows it beside the option.
-      "[" + grouped(least) + " to " + grouped(most) + "]");
+      "[" + groupedCount(least) + " to " + groupedCount(most) + "]");
 }
 
 struct Shard {
@@ -127,8 +110,8 @@ struct Shard {
 std::optional<Shard> parseShard(const std::string& text) {
   const std::size_t slash = text.find('/');
   if (slash == std::string::npos) return std::nullopt;
-  const auto k = parseCount(text.substr(0, slash));
-  const auto n = parseCount(text.substr(slash + 1));
+  const auto k = wholeNumber(text.substr(0, slash));
+  const auto n = wholeNumber(text.substr(slash + 1));
   if (!k || !n || *n == 0 || *n > kMostShards || *k == 0 || *k > *n) return std::nullopt;
   return Shard{*k, *n};
 }
@@ -158,8 +141,9 @@ class Progress {
     const double elapsed = secondsSince(started_);
     if (elapsed < 1.0) return;  // a short run shows nothing
     const double rate = static_cast<double>(done) / elapsed;
-    std::string line = std::string(kProgram) + ": " + grouped(done) + " of " + grouped(total_) +
-                       " games, " + grouped(static_cast<std::uint64_t>(rate)) + " games/s";
+    std::string line = std::string(kProgram) + ": " + groupedCount(done) + " of " +
+                       groupedCount(total_) + " games, " +
+                       groupedCount(static_cast<std::uint64_t>(rate)) + " games/s";
     if (rate > 0 && done < total_) {
       const auto left = static_cast<std::uint64_t>(static_cast<double>(total_ - done) / rate);
       line += ", " + duration(left) + " left";
@@ -214,12 +198,12 @@ SlumpPlotData plotData(const Results& results) {
   data.sessions = s.sessions;
   data.gamesPerSession = s.gamesPerSession;
   const std::uint64_t assigned = sessionCount(results.coverage.assigned);
-  data.title = "QUINDARO: " +
-               (s.sessions == assigned ? grouped(s.sessions)
-                                       : grouped(s.sessions) + " of " + grouped(assigned)) +
-               " sessions of " + grouped(s.gamesPerSession) + " games, seed " +
-               std::to_string(results.run.seed) +
-               (results.coverage.partial() ? " (interrupted)" : "");
+  data.title =
+      "QUINDARO: " +
+      (s.sessions == assigned ? groupedCount(s.sessions)
+                              : groupedCount(s.sessions) + " of " + groupedCount(assigned)) +
+      " sessions of " + groupedCount(s.gamesPerSession) + " games, seed " +
+      std::to_string(results.run.seed) + (results.coverage.partial() ? " (interrupted)" : "");
   for (const Slump::Band& b : s.bands)
     data.bands.push_back({b.game, b.q05, b.q25, b.q50, b.q75, b.q95});
   for (const Slump::Sample& sample : s.samples)
@@ -247,9 +231,9 @@ std::string spansText(const std::vector<SessionSpan>& spans) {
 std::string incompleteLine(const Results& results) {
   const std::vector<SessionSpan> missing = results.coverage.missing(results.run.sessions);
   if (missing.empty()) return "";
-  return "INCOMPLETE: " + grouped(sessionCount(missing)) + " of " + grouped(results.run.sessions) +
-         " sessions are missing or were cut short (" + spansText(missing) +
-         ", numbered from 0); these are not the counts of the whole run.\n";
+  return "INCOMPLETE: " + groupedCount(sessionCount(missing)) + " of " +
+         groupedCount(results.run.sessions) + " sessions are missing or were cut short (" +
+         spansText(missing) + ", numbered from 0); these are not the counts of the whole run.\n";
 }
 
 // The files asked for, each written whole or not at all, and then standard output: the text
@@ -280,20 +264,20 @@ void writeOutputs(const Options& o, const Results& results, const std::string& f
 int exitStatus() { return gSignal != 0 ? 128 + gSignal : 0; }
 
 int run(Options o) {
-  const RunIdentity identity{QUINDARO_VERSION, *parseCount(o.seed), *parseCount(o.games),
-                             *parseCount(o.sessions)};
+  const RunIdentity identity{QUINDARO_VERSION, *quindaro::parseSeed(o.seed), *wholeNumber(o.games),
+                             *wholeNumber(o.sessions)};
   if (identity.gamesPerSession > kMostGamesInAll / identity.sessions) {
-    throw UsageError("--games x --sessions: more than " + grouped(kMostGamesInAll) +
+    throw UsageError("--games x --sessions: more than " + groupedCount(kMostGamesInAll) +
                      " games in all");
   }
   unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
-  if (!o.jobs.empty()) jobs = static_cast<unsigned>(*parseCount(o.jobs));
+  if (!o.jobs.empty()) jobs = static_cast<unsigned>(*wholeNumber(o.jobs));
   std::vector<SessionSpan> assigned{{0, identity.sessions - 1}};
   if (o.shardGiven) {
     const auto shard = parseShard(o.shard);
     if (!shard) {
       throw UsageError("--shard: \"" + o.shard +
-                       "\" is not K/N with 1 <= K <= N <= " + grouped(kMostShards));
+                       "\" is not K/N with 1 <= K <= N <= " + groupedCount(kMostShards));
     }
     assigned = shardSessions(identity.sessions, shard->k, shard->n);
     // A shard is played for its counts: without a file named, they go to standard output.
@@ -377,7 +361,7 @@ int main(int argc, char** argv) {
   app.add_option("--seed", o.seed,
                  "Seed of the run; session i draws from a stream made of (seed, i)")
       ->type_name("N")
-      ->check(countFrom(0, UINT64_MAX))
+      ->check(countFrom(quindaro::kLeastSeed, quindaro::kMostSeed))
       ->capture_default_str();
   app.add_option("--jobs", o.jobs, "Threads to play on (default: every hardware thread)")
       ->type_name("N")

@@ -7,6 +7,8 @@
 #include <limits>
 #include <sstream>
 
+#include "common/decimal.h"
+
 namespace quindaro::sim {
 
 namespace {
@@ -66,19 +68,7 @@ std::string fixed(double v, int decimals) {
 }
 
 // With thousands separators: 1,234,567.89.
-std::string grouped(double v, int decimals) {
-  const std::string text = fixed(v, decimals);
-  const std::size_t start = text[0] == '-' ? 1 : 0;
-  const std::size_t point = std::min(text.find('.'), text.size());
-  std::string out = text.substr(0, start);
-  for (std::size_t i = start; i < point; ++i) {
-    if (i > start && (point - i) % 3 == 0) out += ',';
-    out += text[i];
-  }
-  return out + text.substr(point);
-}
-
-std::string groupedCount(std::uint64_t n) { return grouped(static_cast<double>(n), 0); }
+std::string grouped(double v, int decimals) { return groupedDigits(fixed(v, decimals)); }
 
 // "1 game", "2,000 games".
 std::string counted(std::uint64_t n, const std::string& noun) {
