@@ -205,9 +205,10 @@ class CanvasAccessible final : public QAccessibleWidget {
   explicit CanvasAccessible(MachineCanvas* canvas)
       : QAccessibleWidget(canvas, QAccessible::Canvas) {}
 
-  // The machine's state as a screen reader tells it: what it last said of play.
+  // The machine's state as a screen reader tells it when asked where the user is: the mode,
+  // the eco balance, the games played and the last result.
   QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Description) return static_cast<MachineCanvas*>(widget())->narration();
+    if (t == QAccessible::Description) return static_cast<MachineCanvas*>(widget())->state();
     return QAccessibleWidget::text(t);
   }
 

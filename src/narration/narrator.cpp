@@ -47,11 +47,24 @@ std::string Narrator::leftSymbol(const Machine& m) const {
   return spokenSymbol(language_, m.form.label(Waku(0)).caption.view());
 }
 
+std::string Narrator::state(const Machine& m) const {
+  const std::string join(joiner(language_));
+  std::string out = m.kakuhen()
+                        ? phrase(language_, Words::KakuhenMode, std::to_string(kakuhenGames_ + 1))
+                        : phrase(language_, Words::NormalMode);
+  out +=
+      join + phrase(language_, Words::EcoPoints, std::to_string(BoardValue(m, slot::kEcoPoints)));
+  out += join + phrase(language_, Words::GamesPlayed, std::to_string(BoardValue(m, slot::kGames)));
+  if (!lastResult_.empty()) out += join + phrase(language_, Words::LastResult, lastResult_);
+  return out;
+}
+
 void Narrator::say(const Machine& m, Kind kind, std::string text) {
   // A game's end tells all there is still to know of it: what waits of its reach and its
   // presentation, and an earlier game's plain result, are stale. A presentation stage makes
   // the one before it stale.
   const bool gameEnds = kind == Kind::Result || kind == Kind::Missed || kind == Kind::Jackpot;
+  if (kind == Kind::Missed || kind == Kind::Jackpot) lastResult_ = text;
   const auto stale = [&](const Phrase& p) {
     if (gameEnds) return p.kind == Kind::Result || p.kind == Kind::Reach || p.kind == Kind::Stage;
     return kind == Kind::Stage && p.kind == Kind::Stage;
@@ -83,6 +96,7 @@ void Narrator::afterTick(const Machine& m, TimerId id) {
   const std::string_view join = joiner(language_);
   switch (id) {
     case TimerId::Timer6:  // the centre reel stops a game without a reach
+      lastResult_ = reels(m);
       if (kakuhen_) {
         ++kakuhenGames_;
         if (kakuhenGames_ % kTally == 0) {

@@ -52,6 +52,10 @@ class Narrator {
   // When take() will next give a phrase; Scheduler::kNever while none waits.
   Millis nextDue() const;
 
+  // The machine's state as a screen reader says it on request: the mode (with the games played
+  // in kakuhen mode), the eco balance, the games played and the last game's result.
+  std::string state(const Machine& m) const;
+
   Language language() const { return language_; }
   // The phrase taken last; empty before the first.
   const std::string& last() const { return last_; }
@@ -89,6 +93,8 @@ class Narrator {
   bool kakuhen_ = false;
   // Games ended in kakuhen mode since it began.
   int kakuhenGames_ = 0;
+  // The last game's result as it is said: its reels, with the miss or the jackpot.
+  std::string lastResult_;
   // A jackpot on a normal symbol whose class the machine shows only when its celebration
   // begins (without a re-lottery spin first).
   bool classPending_ = false;

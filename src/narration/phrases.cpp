@@ -17,9 +17,9 @@ struct Row {
 
 // Japanese in kana where the screen writes kanji: 大当たり おおあたり, 確変 かくへん,
 // 予告 よこく, 群 ぐん, 再始動 さいしどう, 通常 つうじょう, 再抽選 さいちゅうせん,
-// 昇格 しょうかく, 突入 とつにゅう, 終了 しゅうりょう; the lamp is named without 点灯 (lit), which
-// it always is when told.
-constexpr std::array<Row, 17> kTable{{
+// 昇格 しょうかく, 突入 とつにゅう, 終了 しゅうりょう, 設定 せってい; the lamp is named without
+// 点灯 (lit), which it always is when told.
+constexpr std::array<Row, 23> kTable{{
     {Words::Reach, "リーチ {}", "Reach on {}"},
     {Words::EcoNotice, "エコよこく", "Eco notice"},
     {Words::GroupNotice, "ぐんよこく", "group notice"},
@@ -37,6 +37,12 @@ constexpr std::array<Row, 17> kTable{{
     {Words::KakuhenBegins, "かくへんとつにゅう", "kakuhen begins"},
     {Words::PremiumLamp, "プレミアランプ", "premium lamp"},
     {Words::KakuhenGames, "かくへん {}ゲーム", "kakuhen, {} games"},
+    {Words::NormalMode, "つうじょうモード", "normal mode"},
+    {Words::KakuhenMode, "かくへんモード {}ゲームめ", "kakuhen mode, game {}"},
+    {Words::EcoPoints, "エコポイント {}", "eco points {}"},
+    {Words::GamesPlayed, "{}ゲーム", "games played {}"},
+    {Words::LastResult, "さいご {}", "last game {}"},
+    {Words::NoHomePage, "ホームページが せっていされていません", "HP has no home page to open"},
 }};
 
 constexpr bool inWordsOrder() {

@@ -30,6 +30,13 @@ enum class Words : unsigned char {
   KakuhenBegins,
   PremiumLamp,
   KakuhenGames,  // {count}
+  // The machine's state, said on request.
+  NormalMode,
+  KakuhenMode,  // {the game under way in it}
+  EcoPoints,    // {balance}
+  GamesPlayed,  // {count}
+  LastResult,   // {the last game's result}
+  NoHomePage,   // HP pressed where the program has no home page to open
 };
 
 // The words in a language; "{}" stands where the phrase's one argument goes.

@@ -198,9 +198,9 @@ TEST(Accessibility, FocusAfterStartRestsOnTheMachine) {
 }
 
 // What the machine says of play is the name of a notification in a status bar of its own, the
-// canvas's last child, and the machine's description: a phrase at a time, as the host gives
-// them, and nothing on the way.
-TEST(Accessibility, NarrationIsTheNotificationAndTheMachinesDescription) {
+// canvas's last child: a phrase at a time, as the host gives them, and nothing on the way. The
+// machine's description is its state: the mode, the eco balance, the games and the last result.
+TEST(Accessibility, NarrationIsTheNotificationAndTheStateTheMachinesDescription) {
   Rig rig;
   QStringList said;
   QObject::connect(&rig.host, &MachineHost::narrated, [&](const QString& p) { said << p; });
@@ -230,7 +230,14 @@ TEST(Accessibility, NarrationIsTheNotificationAndTheMachinesDescription) {
   }
   EXPECT_EQ(said[0], spoken.join(u' '));
   EXPECT_EQ(notice->text(QAccessible::Name), said[0]);
-  EXPECT_EQ(machine->text(QAccessible::Description), said[0]);
+  const QString state = machine->text(QAccessible::Description);
+  EXPECT_TRUE(
+      state.startsWith(QString::fromStdString(phrase(Language::Japanese, Words::NormalMode))))
+      << state.toStdString();
+  EXPECT_TRUE(state.contains(QStringLiteral("エコポイント ")));
+  EXPECT_TRUE(state.endsWith(
+      QString::fromStdString(phrase(Language::Japanese, Words::LastResult, said[0].toStdString()))))
+      << state.toStdString();
 }
 
 }  // namespace
