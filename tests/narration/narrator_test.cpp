@@ -296,6 +296,10 @@ TEST(Narrator, SeedTwentyFourOpensWithASuperReachJackpot) {
       "リーチ 7", "ノーマルリーチ", "7 6 7 はずれ",  // game 3
   };
   EXPECT_EQ(said, expected);
+  // Game 4 under way, the third in kakuhen mode: the state says so, with the last result.
+  EXPECT_EQ(w.narrator.state(m), "かくへんモード 3ゲームめ エコポイント " +
+                                     std::to_string(BoardValue(m, slot::kEcoPoints)) +
+                                     " 4ゲーム さいご 7 6 7 はずれ");
 }
 
 }  // namespace
