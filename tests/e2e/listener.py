@@ -162,6 +162,11 @@ class PulseSpeech:
         harness.wait_for("speech-dispatcher's socket", lambda: os.path.exists(socket), 30, 0.05)
 
     def stop(self):
+        # Where a failure can be looked into: the speech server's log, kept when asked for.
+        keep = os.environ.get("QUINDARO_SPEECH_LOG")
+        if keep:
+            with open(keep, "w", encoding="utf-8") as f:
+                f.write(self.log())
         for process in (self._speechd, self._pulse):
             if process is None or process.poll() is not None:
                 continue

@@ -68,7 +68,14 @@ def start_plays(b, site):
         return b.games() >= 2 and len(seen) >= 10
 
     wait_for("two games with spinning reels", playing, 60)
-    check(not b.button("Start").is_enabled(), "Start can be clicked again during play")
+    check(b.button("Start").get_attribute("aria-disabled") == "true",
+          "Start does not say it is done during play")
+    # Start keeps the focus: dropped to the page, a screen reader would read the whole machine.
+    focused = b.script("return document.activeElement.dataset.button;")
+    check(focused == "Start", f"{focused!r} holds the focus after Start, not Start")
+    games = b.games()
+    b.button("Start").click()
+    check(b.games() <= games + 1, "Start pressed again during play started more games")
     check(not b.console_errors(), "the console reported errors during play")
     print(f"Start plays: {b.games()} games, {len(seen)} reel readings")
 

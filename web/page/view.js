@@ -42,6 +42,21 @@ function darker(value) {
   return (channel(16) << 16) | (channel(8) << 8) | channel(0);
 }
 
+// A button that is done (Start once the machine plays) says so and takes no press, but keeps
+// the focus: a disabled element would drop it to the page, where a screen reader then reads
+// the whole machine, and a second press of the space bar could reach End.
+function setEnabled(button, on) {
+  if (on) {
+    button.removeAttribute('aria-disabled');
+  } else {
+    button.setAttribute('aria-disabled', 'true');
+  }
+}
+
+function enabled(button) {
+  return button.getAttribute('aria-disabled') !== 'true';
+}
+
 function applyFont(style, font) {
   style.fontFamily = family(font);
   style.fontWeight = weight(font);
@@ -113,8 +128,8 @@ export class View {
       button.style.zIndex = top;
       button.style.backgroundColor = cssColour(face.back);
       button.style.setProperty('--bevel', cssColour(darker(face.back)));
-      button.disabled = !face.enabled;
-      button.addEventListener('click', () => onButton(b));
+      setEnabled(button, face.enabled);
+      button.addEventListener('click', () => { if (enabled(button)) onButton(b); });
       this.buttons.push(button);
       root.appendChild(button);
     }
@@ -231,11 +246,7 @@ export class View {
     if (m.takeButtonsChanged()) {
       for (let b = 0; b < this.buttons.length; ++b) {
         const button = this.buttons[b];
-        const enabled = m.button(b).enabled;
-        // A disabled Start would drop the focus to the page; the machine takes it instead,
-        // so that a second press of the space bar never reaches End.
-        if (!enabled && document.activeElement === button) this.root.focus({ preventScroll: true });
-        button.disabled = !enabled;
+        setEnabled(button, m.button(b).enabled);
       }
     }
   }
