@@ -77,6 +77,9 @@ MachineWindow::MachineWindow(MachineHost& host, const QString& homePage, QWidget
 
   canvas_ = new MachineCanvas(host_.form(), this);
   canvas_->lower();
+  // Named in the narration's language, so that its voice can say the name.
+  canvas_->setAccessibleName(
+      QString::fromStdString(phrase(host_.narrator().language(), Words::MachineName)));
 
   // Made in focus order, so Tab goes Start, End, HP.
   for (int i = 0; i < kButtonCount; ++i) {

@@ -19,7 +19,7 @@ struct Row {
 // 予告 よこく, 群 ぐん, 再始動 さいしどう, 通常 つうじょう, 再抽選 さいちゅうせん,
 // 昇格 しょうかく, 突入 とつにゅう, 終了 しゅうりょう, 設定 せってい; the lamp is named without
 // 点灯 (lit), which it always is when told.
-constexpr std::array<Row, 23> kTable{{
+constexpr std::array<Row, 24> kTable{{
     {Words::Reach, "リーチ {}", "Reach on {}"},
     {Words::EcoNotice, "エコよこく", "Eco notice"},
     {Words::GroupNotice, "ぐんよこく", "group notice"},
@@ -43,6 +43,7 @@ constexpr std::array<Row, 23> kTable{{
     {Words::GamesPlayed, "{}ゲーム", "games played {}"},
     {Words::LastResult, "さいご {}", "last game {}"},
     {Words::NoHomePage, "ホームページが せっていされていません", "HP has no home page to open"},
+    {Words::MachineName, "クインダロ", "QUINDARO machine"},
 }};
 
 constexpr bool inWordsOrder() {

@@ -37,6 +37,7 @@ enum class Words : unsigned char {
   GamesPlayed,  // {count}
   LastResult,   // {the last game's result}
   NoHomePage,   // HP pressed where the program has no home page to open
+  MachineName,  // what the machine is called to assistive technology
 };
 
 // The words in a language; "{}" stands where the phrase's one argument goes.

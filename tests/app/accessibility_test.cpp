@@ -118,7 +118,8 @@ TEST(Accessibility, WindowHoldsTheCanvasAndTheThreeButtons) {
     if (child->role() == QAccessible::PushButton) buttons << child->text(QAccessible::Name);
     if (child->object() == rig.window.canvas()) {
       canvasFound = true;
-      EXPECT_EQ(child->text(QAccessible::Name), QStringLiteral("QUINDARO machine"));
+      EXPECT_EQ(child->text(QAccessible::Name),
+                QString::fromStdString(phrase(Language::Japanese, Words::MachineName)));
       EXPECT_EQ(child->parent(), window);
       EXPECT_EQ(child->childCount(), 26);  // 25 items and the status bar
     }
@@ -186,7 +187,8 @@ TEST(Accessibility, FocusAfterStartRestsOnTheMachine) {
   ASSERT_FALSE(rig.window.button(ButtonId::Start)->isEnabled());
   EXPECT_TRUE(rig.window.canvas()->hasFocus());
   QAccessibleInterface* machine = QAccessible::queryAccessibleInterface(rig.window.canvas());
-  EXPECT_EQ(machine->text(QAccessible::Name), QStringLiteral("QUINDARO machine"));
+  EXPECT_EQ(machine->text(QAccessible::Name),
+            QString::fromStdString(phrase(Language::Japanese, Words::MachineName)));
   EXPECT_TRUE(machine->state().focusable);
   EXPECT_TRUE(machine->state().focused);
   const QWidget* expected[] = {rig.window.button(ButtonId::End),

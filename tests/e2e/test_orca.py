@@ -20,12 +20,12 @@ import orca_desk
 from harness import check
 
 SEED = "24"
-# In Japanese, in words its voice can say.
+# In English, the language of Orca's voice here.
 SAID = [
-    "リーチ 6 エコよこく", "スーパーリーチ", "6 6 6 おおあたり", "さいちゅうせん",
-    "かくへんしょうかく だい かくへんとつにゅう",  # game 1
+    "Reach on 6, Eco notice", "super reach", "6 6 6, jackpot", "re-lottery",
+    "promoted to dai, kakuhen begins",  # game 1
     # game 2, in kakuhen mode, is told only in the tally of five
-    "リーチ 7", "ノーマルリーチ", "7 6 7 はずれ",  # game 3
+    "Reach on 7", "normal reach", "7 6 7, missed",  # game 3
 ]
 # From Start to game 3's end: 1.5 s to the first game, about 3 + 13.5 + 11.6 s for game 1 at
 # the longest, 3.9 s for game 2 and about 3 + 11.5 s for game 3; twice that for a slow machine.
@@ -37,7 +37,7 @@ def test(program):
         with orca_desk.Orca(desktop) as orca:
             startup = orca.wait_ready()
             print(f"Orca spoke {startup:.1f} s after it was started")
-            desktop.start(program, "--seed", SEED, "--narration", "ja")
+            desktop.start(program, "--seed", SEED, "--narration", "en")
             orca.focus_window(desktop.window())
             before = len(orca.spoken())
             pressed = time.monotonic()
