@@ -48,6 +48,9 @@ std::string Narrator::leftSymbol(const Machine& m) const {
 }
 
 std::string Narrator::state(const Machine& m) const {
+  // Nothing before the first game has ended: focused by Start, the machine is then read by its
+  // name alone, and the first reach is not kept waiting behind a state that says nothing yet.
+  if (lastResult_.empty()) return {};
   const std::string join(joiner(language_));
   std::string out = m.kakuhen()
                         ? phrase(language_, Words::KakuhenMode, std::to_string(kakuhenGames_ + 1))
@@ -55,8 +58,7 @@ std::string Narrator::state(const Machine& m) const {
   out +=
       join + phrase(language_, Words::EcoPoints, std::to_string(BoardValue(m, slot::kEcoPoints)));
   out += join + phrase(language_, Words::GamesPlayed, std::to_string(BoardValue(m, slot::kGames)));
-  if (!lastResult_.empty()) out += join + phrase(language_, Words::LastResult, lastResult_);
-  return out;
+  return out + join + phrase(language_, Words::LastResult, lastResult_);
 }
 
 void Narrator::say(const Machine& m, Kind kind, std::string text) {

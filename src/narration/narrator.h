@@ -53,7 +53,8 @@ class Narrator {
   Millis nextDue() const;
 
   // The machine's state as a screen reader says it on request: the mode (with the games played
-  // in kakuhen mode), the eco balance, the games played and the last game's result.
+  // in kakuhen mode), the eco balance, the games played and the last game's result; empty until
+  // a game has ended.
   std::string state(const Machine& m) const;
 
   Language language() const { return language_; }
