@@ -5,7 +5,7 @@
 //   index.html?narration=ja|en   narrates in Japanese or English (as `quindaro --narration`),
 //                         not in the browser's first language
 import { Host } from './host.js';
-import { Machine, languageCode, languageFromTags, languageNamed } from './machine.js';
+import { Machine } from './machine.js';
 import { View } from './view.js';
 
 const kMaxSeed = (1n << 64n) - 1n;
@@ -58,28 +58,28 @@ async function main() {
 
   const q = await window.createQuindaro();
   const params = new URLSearchParams(window.location.search);
-  let language = languageFromTags(q, navigator.languages || [navigator.language || '']);
+  let language = q.languageFromTags(navigator.languages || [navigator.language || '']);
   if (params.has('narration')) {
-    language = languageNamed(q, params.get('narration'));
+    language = q.languageNamed(params.get('narration'));
     if (language === null) {
       say(message, 'The narration must be ja (Japanese) or en (English).');
       return;
     }
   }
   const machine = new Machine(q, asked.seed, language);
-  document.title = machine.windowCaption;
+  document.title = machine.layout.caption;
   const root = document.getElementById('machine');
   const narration = document.getElementById('narration');
   // A screen reader reads the phrases in their own language's voice.
-  narration.lang = languageCode(q, language);
-  const homePage = webAddress(machine.homePage);
+  narration.lang = language;
+  const homePage = webAddress(machine.layout.homePage);
 
   let host = null;
   const end = () => {
     // A page cannot close its tab: the machine stops for good and says so.
     host.end();
     root.hidden = true;
-    say(message, `${machine.windowCaption} has ended. Reload the page to play again.`);
+    say(message, `${machine.layout.caption} has ended. Reload the page to play again.`);
   };
   const buttons = [
     () => host.clickStart(),
