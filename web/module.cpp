@@ -197,9 +197,10 @@ class PageMachine {
     return {button.caption, colourValue(button.back), button.enabled, button.font, button.rect};
   }
   // An item of readingItems() as a screen reader reads it now.
-  std::string readingText(int item) const {
-    if (item < 0 || static_cast<std::size_t>(item) >= reading::kItems.size()) return {};
-    return reading::text(host_.form(), reading::kItems[static_cast<std::size_t>(item)]);
+  // The item as a screen reader reads it: the reels as they last stood still while they spin.
+  std::string readingText(int item) {
+    if (item < 0) return {};
+    return host_.readingText(static_cast<std::size_t>(item));
   }
 
  private:

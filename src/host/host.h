@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "common/draw.h"
 #include "game/game.h"
@@ -68,6 +69,12 @@ class Host final : private TickSink {
   // last than the narrator's pace allows.
   std::optional<Utterance> takePhrase(Millis now);
 
+  // What a screen reader reads of a reading item (reading::kItems), as reading::text gives
+  // it, except that the reels read as they last stood still while any of them spins: a page
+  // that rewrote their line at every spin step would flood a screen reader with changes that
+  // say nothing (Firefox's Orca then drops its live region's phrases with them).
+  std::string readingText(std::size_t item);
+
   // The machine is closed: every timer stops with it, for good, and nothing more is said.
   void halt() { halted_ = true; }
   bool halted() const { return halted_; }
@@ -85,6 +92,7 @@ class Host final : private TickSink {
   Narrator narrator_;
   std::function<void(TimerId)> observer_;
   bool halted_ = false;
+  std::string stillReels_;  // the reels' line as they last stood still
 };
 
 }  // namespace quindaro

@@ -152,7 +152,9 @@ export class View {
   // labels themselves are hidden from readers.
   readItem(item) {
     const m = this.machine;
-    item.element.textContent = m.readingText(item.index);
+    // Only a change is written: every write would tell a screen reader the item changed.
+    const text = m.readingText(item.index);
+    if (item.element.textContent !== text) item.element.textContent = text;
     if (item.members.some((id) => this.readableLabel(m.label(id)))) {
       item.element.removeAttribute('aria-hidden');
     } else {
