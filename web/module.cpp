@@ -66,6 +66,7 @@ struct LabelFace {
   int back = 0;
   bool opaque = false;
   bool visible = false;
+  bool read = false;  // whether a screen reader reads it: shown, or the kakuhen caption blinking
   Align align = Align::Centre;
   Font font;
   Rect rect;
@@ -182,6 +183,7 @@ class PageMachine {
             colourValue(l.back),
             l.opaque,
             l.visible,
+            l.visible || host_.readWhileHidden(static_cast<ControlId>(id)),
             l.align,
             l.font,
             l.rect};
@@ -252,6 +254,7 @@ EMSCRIPTEN_BINDINGS(quindaro) {
       .field("back", &LabelFace::back)
       .field("opaque", &LabelFace::opaque)
       .field("visible", &LabelFace::visible)
+      .field("read", &LabelFace::read)
       .field("align", &LabelFace::align)
       .field("font", &LabelFace::font)
       .field("rect", &LabelFace::rect);

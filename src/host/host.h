@@ -74,6 +74,9 @@ class Host final : private TickSink {
   // that rewrote their line at every spin step would flood a screen reader with changes that
   // say nothing (Firefox's Orca then drops its live region's phrases with them).
   std::string readingText(std::size_t item);
+  // Whether a hidden label is still read: the kakuhen caption, which blinks while kakuhen mode
+  // is on; read only while shown, it would come and go from a screen reader every second.
+  bool readWhileHidden(ControlId id) const { return id == Kaku() && machine().kakuhen(); }
 
   // The machine is closed: every timer stops with it, for good, and nothing more is said.
   void halt() { halted_ = true; }

@@ -85,6 +85,12 @@ class _Chromium:
         harness.wait_for("the page to show the machine", lambda: self.script(
             "const m = document.getElementById('machine'); return m && !m.hidden;"), 30)
 
+    def press_start(self):
+        from selenium.webdriver.common.by import By
+        from selenium.webdriver.common.keys import Keys
+        self.driver.find_element(By.CSS_SELECTOR, 'button[data-button="Start"]').send_keys(
+            Keys.SPACE)
+
     def window(self):
         return harness.wait_for("the browser's window", lambda: subprocess.run(
             ["xdotool", "search", "--onlyvisible", "--class", "chromium"], env=self.desktop.env,
@@ -107,17 +113,25 @@ def session(site, seconds, locale, query="", engine="chromium", drain=30):
             subprocess.run(["xdotool", "windowfocus", "--sync", window], env=desktop.env,
                            check=True, timeout=30)
             # The browser opens with its address bar holding the keyboard: a click on the
-            # page beside the machine gives the page the keyboard, and Start the focus, as
-            # the page gives it when it loads.
-            subprocess.run(["xdotool", "mousemove", "--sync", "1150", "950", "click", "1"],
-                           env=desktop.env, check=True, timeout=30)
-            b.script("document.querySelector('button[data-button=\"Start\"]').focus();")
-            # Once Orca has read Start, the user presses it.
-            harness.wait_for("Orca to read Start",
-                             lambda: any(t.startswith("Start") for _, t in orca.spoken()),
-                             30, 0.1)
+            # page gives the page the keyboard, and Start the focus the page gives it. Once
+            # Orca has read Start, the space bar presses it (sent to the page by the driver,
+            # which never misses the page as the X keyboard can while the browser settles).
+            def start_focused():
+                subprocess.run(["xdotool", "mousemove", "--sync", "1150", "950", "click", "1"],
+                               env=desktop.env, check=True, timeout=30)
+                b.script("document.querySelector('button[data-button=\"Start\"]').focus();")
+                try:
+                    harness.wait_for("Orca to read Start", lambda: any(
+                        t.startswith("Start") for _, t in orca.spoken()), 5, 0.1)
+                except harness.Failure:
+                    return False
+                return True
+            harness.wait_for("Orca to read Start", start_focused, 45, 0.5)
+            # Orca reads a page through as it loads; Control stops it, as a listener stops it
+            # to play.
+            subprocess.run(["xdotool", "key", "ctrl"], env=desktop.env, check=True, timeout=30)
             began = listener.stamp_now()
-            subprocess.run(["xdotool", "key", "space"], env=desktop.env, check=True, timeout=30)
+            b.press_start()
             time.sleep(seconds)
             until = listener.stamp_now()
             said = [(_since_midnight(w), t) for w, t in b.script("return window.quindaroHeard;")]

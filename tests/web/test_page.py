@@ -37,6 +37,12 @@ const note = () => {
 };
 new MutationObserver(note).observe(root, {subtree: true, childList: true, characterData: true});
 note();
+// The kakuhen caption blinks: every change of its element, to see it never leaves the reader.
+const kaku = root.querySelector('[data-control="Kaku"]');
+window.quindaroKaku = [];
+new MutationObserver(() => window.quindaroKaku.push(
+    [kaku.style.display, kaku.style.opacity, kaku.getAttribute('aria-hidden')]))
+    .observe(kaku, {attributes: true, attributeFilter: ['style', 'aria-hidden']});
 window.quindaroPhrases = [];
 const region = document.getElementById('narration');
 new MutationObserver(() => window.quindaroPhrases.push(region.textContent))
@@ -202,6 +208,11 @@ def seed_plays_the_native_games(b, site, reference):
               f"game {game} ended on {played.get(game)}, the native program on {expected[game]}")
     print(f"?seed={SEED} plays the native games: {[expected[g] for g in range(1, GAMES + 1)]}")
     narration_heard(b, phrases, "ja")
+    # Kakuhen mode began in game 1 and lasts: its caption blinked, and stayed readable.
+    kaku = b.script("return window.quindaroKaku;")
+    check(any(opacity == "0" for _, opacity, _ in kaku), f"the kakuhen caption never blinked: {kaku}")
+    check(all(display != "none" and hidden is None for display, _, hidden in kaku),
+          f"the kakuhen caption left the accessibility tree as it blinked: {kaku}")
     check(not b.console_errors(), "the console reported errors during seeded play")
     print(f"the live region received the narration: {phrases}")
 

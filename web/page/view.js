@@ -169,12 +169,13 @@ export class View {
     style.height = `${this.px(rect.height)}px`;
   }
 
-  // Whether a label is read out: shown, with a caption, and inside the client area (the
-  // parked group words and the curtain beyond the right edge are not), as in the window.
+  // Whether a label is read out: read (shown, or the blinking kakuhen caption), with a caption,
+  // and inside the client area (the parked group words and the curtain beyond the right edge
+  // are not), as in the window.
   readableLabel(label) {
     const r = label.rect;
     const px = (t) => Math.round(this.px(t));
-    return label.visible && label.caption !== '' &&
+    return label.read && label.caption !== '' &&
         px(r.left + r.width) > 0 && px(r.left) < px(this.machine.layout.clientWidth) &&
         px(r.top + r.height) > 0 && px(r.top) < px(this.machine.layout.clientHeight);
   }
@@ -193,7 +194,10 @@ export class View {
     style.lineHeight = `${this.px(label.rect.height)}px`;
     style.color = cssColour(label.fore);
     style.backgroundColor = label.opaque ? cssColour(label.back) : 'transparent';
-    style.display = label.visible ? '' : 'none';
+    // A label hidden but still read (the kakuhen caption between its blinks) stays in the page,
+    // unseen, so a screen reader keeps it.
+    style.display = label.read ? '' : 'none';
+    style.opacity = label.visible ? '' : '0';
     if (element.textContent !== label.caption) element.textContent = label.caption;
     const item = this.itemOf.get(Number(element.dataset.id));
     const readable = item.members.length === 1 && this.readableLabel(label);
