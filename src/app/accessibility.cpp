@@ -39,7 +39,12 @@ class ItemAccessible final : public QAccessibleInterface {
 
   QString text(QAccessible::Text t) const override {
     if (!canvas_ || t != QAccessible::Name) return {};
-    return QString::fromStdString(reading::text(canvas_->form(), kItems[item_]));
+    const reading::Item& item = kItems[item_];
+    // A label read while hidden (the kakuhen caption between blinks) reads its caption.
+    if (item.count == 1 && canvas_->readWhileHidden(item.members[0])) {
+      return QString::fromStdString(canvas_->form().label(item.members[0]).caption.str());
+    }
+    return QString::fromStdString(reading::text(canvas_->form(), item));
   }
   void setText(QAccessible::Text, const QString&) override {}
 
@@ -48,7 +53,9 @@ class ItemAccessible final : public QAccessibleInterface {
     QRect box;
     for (const ControlId id : kItems[item_].labels()) {
       const Label& label = canvas_->form().label(id);
-      if (reading::shown(label)) box |= toPixelsRounded(label.rect);
+      if (reading::shown(label) || canvas_->readWhileHidden(id)) {
+        box |= toPixelsRounded(label.rect);
+      }
     }
     return box.translated(canvas_->mapToGlobal(QPoint(0, 0)));
   }
@@ -226,7 +233,7 @@ QAccessibleInterface* AccessibleLabels::childAt(const QPoint& global) const {
 
 bool AccessibleLabels::readableNow(ControlId id) const {
   const Label& label = canvas_.form().label(id);
-  return label.visible && !label.caption.empty() &&
+  return (label.visible || canvas_.readWhileHidden(id)) && !label.caption.empty() &&
          toPixelsRounded(label.rect).intersects(canvas_.rect());
 }
 

@@ -60,6 +60,12 @@ class MachineCanvas final : public QWidget {
   // The machine's state as a screen reader tells it on request (the machine's description),
   // from whoever knows it; empty without one.
   void setStateSource(std::function<QString()> source) { state_ = std::move(source); }
+  // Which hidden labels a screen reader still reads (the blinking kakuhen caption), from whoever
+  // knows the mode; none without one.
+  void setReadWhileHidden(std::function<bool(ControlId)> rule) {
+    readWhileHidden_ = std::move(rule);
+  }
+  bool readWhileHidden(ControlId id) const { return readWhileHidden_ && readWhileHidden_(id); }
   QString state() const { return state_ ? state_() : QString(); }
 
  protected:
@@ -89,6 +95,7 @@ class MachineCanvas final : public QWidget {
   std::unique_ptr<AccessibleLabels> accessible_;
   QString narration_;
   std::function<QString()> state_;
+  std::function<bool(ControlId)> readWhileHidden_;
 };
 
 }  // namespace quindaro

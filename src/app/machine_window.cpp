@@ -103,6 +103,7 @@ MachineWindow::MachineWindow(MachineHost& host, const QString& homePage, QWidget
   connect(button(ButtonId::Command1), &QPushButton::clicked, this, &MachineWindow::openHomePage);
   connect(&host_, &MachineHost::advanced, this, &MachineWindow::applyChanges);
   connect(&host_, &MachineHost::narrated, canvas_, &MachineCanvas::narrate);
+  canvas_->setReadWhileHidden([this](ControlId id) { return host_.core().readWhileHidden(id); });
   canvas_->setStateSource(
       [this] { return QString::fromStdString(host_.narrator().state(host_.game().machine())); });
 

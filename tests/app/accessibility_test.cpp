@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
+#include <set>
 
 #include "app/machine_canvas.h"
 #include "machine/ids.h"
@@ -240,6 +241,34 @@ TEST(Accessibility, NarrationIsTheNotificationAndTheStateTheMachinesDescription)
   EXPECT_TRUE(state.endsWith(
       QString::fromStdString(phrase(Language::Japanese, Words::LastResult, said[0].toStdString()))))
       << state.toStdString();
+}
+
+// The kakuhen caption blinks while kakuhen mode is on: a screen reader reads it all the while,
+// shown or not, and once the mode ends it goes.
+TEST(Accessibility, TheKakuhenCaptionStaysReadableAsItBlinks) {
+  Rig rig;
+  Machine& m = rig.host.game().machine();
+  QAccessibleInterface* machine = QAccessible::queryAccessibleInterface(rig.window.canvas());
+  const auto kakuRead = [&] {
+    for (int i = 0; i < machine->childCount(); ++i) {
+      if (machine->child(i)->text(QAccessible::Name) == QStringLiteral("確率変動中")) return true;
+    }
+    return false;
+  };
+  EXPECT_FALSE(kakuRead());
+  m.enable(TimerId::Tkaku);
+  rig.host.runFor(1000);  // the caption first shows a second into the mode
+  std::set<bool> shown;
+  for (int step = 0; step < 8; ++step) {
+    rig.host.runFor(500);
+    shown.insert(m.form.label(Kaku()).visible);
+    EXPECT_TRUE(kakuRead()) << "at step " << step;
+  }
+  EXPECT_EQ(shown.size(), 2u) << "the caption did not blink";
+  m.stop(TimerId::Tkaku);
+  m.form.setVisible(Kaku(), false);
+  rig.window.applyChanges();
+  EXPECT_FALSE(kakuRead());
 }
 
 }  // namespace
