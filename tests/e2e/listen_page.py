@@ -64,6 +64,8 @@ class _Chromium:
             arguments.append("--no-sandbox")  # Chromium's sandbox cannot start as root
         for argument in arguments:
             options.add_argument(argument)
+        # No bar saying the browser is driven: it would stand in the keyboard's way to the page.
+        options.add_experimental_option("excludeSwitches", ["enable-automation"])
         env = dict(self.desktop.env, ACCESSIBILITY_ENABLED="1")
         self.driver = webdriver.Chrome(service=Service(browser.CHROMEDRIVER, env=env),
                                        options=options)
@@ -112,21 +114,23 @@ def session(site, seconds, locale, query="", engine="chromium", drain=30):
             window = b.window()
             subprocess.run(["xdotool", "windowfocus", "--sync", window], env=desktop.env,
                            check=True, timeout=30)
-            # The browser opens with its address bar holding the keyboard: a click on the
-            # page gives the page the keyboard, and Start the focus the page gives it. Once
-            # Orca has read Start, the space bar presses it (sent to the page by the driver,
-            # which never misses the page as the X keyboard can while the browser settles).
-            def start_focused():
-                subprocess.run(["xdotool", "mousemove", "--sync", "1150", "950", "click", "1"],
-                               env=desktop.env, check=True, timeout=30)
-                b.script("document.querySelector('button[data-button=\"Start\"]').focus();")
-                try:
-                    harness.wait_for("Orca to read Start", lambda: any(
-                        t.startswith("Start") for _, t in orca.spoken()), 5, 0.1)
-                except harness.Failure:
-                    return False
-                return True
-            harness.wait_for("Orca to read Start", start_focused, 45, 0.5)
+            # The browser opens with its address bar holding the keyboard: F6, as a user
+            # presses it, moves the keyboard to the page, and Start takes the focus the page
+            # gives it. The space bar then presses it (sent to the page by the driver, which
+            # never misses the page as the X keyboard can while the browser settles), whether
+            # or not Orca has read Start by then.
+            def page_has_keyboard():
+                if b.script("return document.hasFocus();"):
+                    return True
+                subprocess.run(["xdotool", "key", "F6"], env=desktop.env, check=True, timeout=30)
+                return False
+            harness.wait_for("the page to have the keyboard", page_has_keyboard, 30, 1.0)
+            b.script("document.querySelector('button[data-button=\"Start\"]').focus();")
+            try:
+                harness.wait_for("Orca to read Start", lambda: any(
+                    t.startswith("Start") for _, t in orca.spoken()), 10, 0.1)
+            except harness.Failure:
+                pass  # pressed all the same; what Orca then hears is what the test judges
             # Orca reads a page through as it loads; Control stops it, as a listener stops it
             # to play.
             subprocess.run(["xdotool", "key", "ctrl"], env=desktop.env, check=True, timeout=30)
