@@ -40,6 +40,13 @@ def session(program, seconds, locale, args=(), drain=30):
             orca.wait_ready()
             desktop.start(program, *args)
             orca.focus_window(desktop.window())
+            # A listener hears the screen reader out before pressing Start (but presses it
+            # after half a minute all the same).
+            try:
+                harness.wait_for("Orca to finish speaking", lambda: listener.idle(
+                    orca.speech.heard()), 30, 0.2)
+            except harness.Failure:
+                pass
             began = listener.stamp_now()
             subprocess.run(["xdotool", "key", "space"], env=desktop.env, check=True, timeout=30)
             time.sleep(seconds)

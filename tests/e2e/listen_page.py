@@ -134,6 +134,13 @@ def session(site, seconds, locale, query="", engine="chromium", drain=30):
             # Orca reads a page through as it loads; Control stops it, as a listener stops it
             # to play.
             subprocess.run(["xdotool", "key", "ctrl"], env=desktop.env, check=True, timeout=30)
+            # A listener hears the screen reader out before pressing Start (but presses it
+            # after half a minute all the same).
+            try:
+                harness.wait_for("Orca to finish speaking", lambda: listener.idle(
+                    orca.speech.heard()), 30, 0.2)
+            except harness.Failure:
+                pass
             began = listener.stamp_now()
             b.press_start()
             time.sleep(seconds)

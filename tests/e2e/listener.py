@@ -78,6 +78,14 @@ def read_log(text):
             continue
         when = _seconds(*match.group(3, 4, 5, 7))
         rest = match.group(8)
+        # The server's threads write to one log, and a line of one may run into a line of
+        # another: what matters is looked for wherever it stands in the line.
+        for marker in ("Queueing message |", "Command sent to output module: |<speak>",
+                       "INDEX MARK: __spd_", "Cancel received"):
+            at = rest.find(marker)
+            if at > 0:
+                rest = rest[at:]
+                break
         if rest.startswith("Queueing message |"):
             body = rest[len("Queueing message |"):]
             cut = body.rfind("| with priority")
@@ -242,6 +250,11 @@ def _key(text):
     return re.sub(r"[\s.。]+", "", text)
 
 
+# How long after its announcement a message may be queued and still be the one that says it:
+# a phrase queued later than this is another saying of the same words.
+MATCH_WINDOW = 15.0
+
+
 def judge(announced, messages):
     """Matches each announced (time, text) to the first message after it that says it."""
     verdict = Verdict()
@@ -249,7 +262,7 @@ def judge(announced, messages):
     for when, text in announced:
         found = None
         for i, m in enumerate(messages):
-            if i in used or m.queued < when - 0.5:
+            if i in used or m.queued < when - 0.5 or m.queued > when + MATCH_WINDOW:
                 continue
             if _key(m.text) == _key(text):
                 found = i
@@ -293,6 +306,11 @@ def unsayable(texts, voice):
         elif any(c in text for c in "０１２３４５６７８９"):
             bad.append((text, "full-width digit"))
     return bad
+
+
+def idle(messages):
+    """Whether the speech server has said, or given up, everything it was given."""
+    return all(m.ended is not None or m.cancelled is not None for m in messages)
 
 
 def stamp_now():
