@@ -130,14 +130,6 @@ using shaped::Reader;
 using shaped::Text;
 using shaped::Wide;
 
-// What reading a file may keep, whatever its shape, so that its cost is bounded by a constant.
-// A results file nests 6 levels deep; one much deeper is not one.
-constexpr std::size_t kDeepest = 64;
-// Histogram keys and session spans in one file, in all. The largest run this program plays
-// lists a few million at most: its final balances spread over some hundred eco points times
-// the square root of a session's games, and each of its checkpoints keeps a few thousand bins.
-// At 64 bytes or less each in memory, they keep a file's counts within 512 MiB.
-constexpr std::uint64_t kMostEntries = 8'000'000;
 // Lists whose length follows from the run (about 200 checkpoints), read before the run is
 // known: none comes near this.
 constexpr std::size_t kMostListed = 1'000;
@@ -178,7 +170,9 @@ Parameters programParameters(std::uint64_t gamesPerSession) {
 // whole document is read. The report is skipped, since a merge derives its own.
 class DocumentShape {
  public:
-  explicit DocumentShape(Results& r) : budget_(kMostEntries) { root_ = &document(r); }
+  DocumentShape(Results& r, std::uint64_t mostEntries) : budget_(mostEntries) {
+    root_ = &document(r);
+  }
 
   Node& root() { return *root_; }
   const Parameters& parameters() const { return parameters_; }
@@ -337,8 +331,10 @@ class DocumentShape {
           }
         });
     Node& samples =
-        make<List>(kSampleSessions, false, [&sample, &t](Reader&, std::size_t i) -> Node& {
+        make<List>(kSampleSessions, false, [this, &sample, &t](Reader&, std::size_t i) -> Node& {
           if (i == 0) t.samples.clear();
+          sampleSession_ = 0;
+          sampleBalances_.clear();
           return sample;
         });
     return make<Fields>(std::initializer_list<Fields::Field>{
@@ -457,18 +453,6 @@ void checkRead(const DocumentShape& shape, Results& results) {
     t.gameLengths.assign(static_cast<std::size_t>(lengths.rbegin()->first) + 1, 0);
     for (const auto& [ms, n] : lengths) t.gameLengths[static_cast<std::size_t>(ms)] = n;
   }
-  const std::size_t checkpoints = SlumpGrid::forGames(run.gamesPerSession).games.size();
-  if (t.checkpoints.size() != checkpoints) {
-    fail("counts.sessions.checkpoints", "has " + std::to_string(t.checkpoints.size()) +
-                                            " entries, not " + std::to_string(checkpoints));
-  }
-  for (const auto& [session, balances] : t.samples) {
-    if (balances.size() != checkpoints) {
-      fail("counts.sessions.samples", "has " + std::to_string(balances.size()) +
-                                          " balances for session " + std::to_string(session) +
-                                          ", not " + std::to_string(checkpoints));
-    }
-  }
   if (t.sessions != sessionCount(c.complete)) {
     fail("counts.sessions.complete", "does not match coverage.complete");
   }
@@ -477,11 +461,11 @@ void checkRead(const DocumentShape& shape, Results& results) {
 
 }  // namespace
 
-Results parseResultsDocument(std::string_view text) {
+Results parseResultsDocument(std::string_view text, const ReadLimits& limits) {
   try {
     Results results;
-    DocumentShape shape(results);
-    shaped::read(text, shape.root(), kDeepest);
+    DocumentShape shape(results, limits.mostEntries);
+    shaped::read(text, shape.root(), limits.deepest);
     checkRead(shape, results);
     return results;
   } catch (const shaped::ShapeError& e) {
