@@ -25,6 +25,8 @@
 #include <utility>
 #include <vector>
 
+#include "little_memory.h"
+
 namespace quindaro::sim {
 namespace {
 
@@ -215,6 +217,21 @@ TEST_F(AtomicFile, ReadingAPipeOrADeviceEnds) {
   writer.join();
   EXPECT_THROW(readFile("/dev/zero", 1 << 20), FileError);
 }
+
+#ifndef __SANITIZE_ADDRESS__
+// Out of memory, reading a file is refused with its name, never a bare std::bad_alloc.
+TEST_F(AtomicFile, OutOfMemoryIsARefusal) {
+  std::ofstream(target_) << std::string(64 << 20, 'x');
+  EXPECT_TRUE(testing::withLittleMemory(16 << 20, [&] {
+    try {
+      readFile(target_);
+    } catch (const FileError& e) {
+      return std::string(e.what()) == "cannot read " + target_ + ": out of memory";
+    }
+    return false;
+  }));
+}
+#endif
 
 }  // namespace
 }  // namespace quindaro::sim

@@ -7,17 +7,13 @@
 // is gone.
 
 #include <gtest/gtest.h>
-#include <malloc.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "little_memory.h"
 #include "sim/engine/checked.h"
 #include "sim/engine/quote.h"
 #include "sim/engine/results_json.h"
@@ -506,44 +502,34 @@ TEST_F(DamagedFile, ReadingKeepsABoundedAmount) {
 }
 
 #ifndef __SANITIZE_ADDRESS__
-// Out of memory, reading is refused with a message, never a bare std::bad_alloc: a child with
-// too little address space reads a file of a million histogram keys.
+// Out of memory, reading or merging is refused with a message, never a bare std::bad_alloc:
+// with too little memory left, a file of a million histogram keys is read, and counts that
+// hold as many are merged.
 TEST_F(DamagedFile, OutOfMemoryIsARefusal) {
   json doc = shard(kFirstHalf);
   json& balances = sessions(doc)["final_balances"];
   for (int k = 0; k < 1'000'000; ++k) balances[std::to_string(k)] = 1;
   const std::string big = doc.dump();
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    // No more address space than the child has, and the memory free in it all taken but for
-    // 16 MiB: a million keys take 64 MiB.
-    std::vector<void*> taken;
-    taken.reserve(std::size_t{1} << 22);
-    std::ifstream statm("/proc/self/statm");
-    rlim_t pages = 0;
-    statm >> pages;
-    const rlim_t most = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
-    const rlimit limit{most, most};
-    ::setrlimit(RLIMIT_AS, &limit);
-    for (const std::size_t size : {std::size_t{1} << 20, std::size_t{1} << 12, std::size_t{64}}) {
-      while (taken.size() < taken.capacity()) {
-        void* p = std::malloc(size);
-        if (p == nullptr) break;
-        taken.push_back(p);
-      }
-    }
-    for (std::size_t freed = 0; freed < (16u << 20) && !taken.empty(); taken.pop_back()) {
-      freed += ::malloc_usable_size(taken.back());
-      std::free(taken.back());
-    }
+  // A million keys take 64 MiB.
+  EXPECT_TRUE(testing::withLittleMemory(16 << 20, [&] {
     const std::string why = refusal(big);
     if (why != "out of memory while reading it") std::fprintf(stderr, "%s\n", why.c_str());
-    ::_exit(why == "out of memory while reading it" ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    return why == "out of memory while reading it";
+  }));
+
+  Results into, part;
+  into.run = part.run = kRun;
+  into.coverage.assigned = {{0, 0}};
+  part.coverage.assigned = {{1, 1}};
+  for (int k = 0; k < 1'000'000; ++k) into.tally.finalBalances[k] = 1;
+  EXPECT_TRUE(testing::withLittleMemory(16 << 20, [&] {
+    try {
+      mergeInto(into, part);
+    } catch (const MergeError& e) {
+      return std::string(e.what()) == "out of memory while merging it";
+    }
+    return false;
+  }));
 }
 #endif
 
