@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/engine/int128.h"
 #include "sim/engine/results_json.h"
 #include "sim/engine/run.h"
 #include "sim/model/exact_model.h"
@@ -108,18 +109,21 @@ class Mutation {
   std::size_t below(std::size_t n) { return n == 0 ? 0 : rng_() % n; }
   bool oneIn(std::size_t n) { return below(n) == 0; }
 
-  // A number nudged, scaled or set to a bound; a decimal string the same way.
+  // A number nudged, scaled or set to a bound, in 128 bits so that nothing overflows: what
+  // outgrows 64 bits becomes a fraction. A decimal string the same way.
   json number(const json& j) {
-    const std::int64_t n = j.is_number_integer() ? j.get<std::int64_t>() : 0;
+    const Int128 n = j.is_number_unsigned()  ? Int128{j.get<std::uint64_t>()}
+                     : j.is_number_integer() ? Int128{j.get<std::int64_t>()}
+                                             : 0;
     switch (below(10)) {
       case 0:
-        return n + 1;
+        return fitted(n + 1);
       case 1:
-        return n - 1;
+        return fitted(n - 1);
       case 2:
-        return n * 2;
+        return fitted(n * 2);
       case 3:
-        return n * 1000;
+        return fitted(n * 1000);
       case 4:
         return std::numeric_limits<std::int64_t>::max();
       case 5:
@@ -131,8 +135,17 @@ class Mutation {
       case 8:
         return -static_cast<double>(n) / 3;
       default:
-        return std::to_string(n);
+        return int128Text(n);
     }
+  }
+  static json fitted(Int128 n) {
+    if (n >= 0 && n <= Int128{std::numeric_limits<std::uint64_t>::max()}) {
+      return static_cast<std::uint64_t>(n);
+    }
+    if (n < 0 && n >= Int128{std::numeric_limits<std::int64_t>::min()}) {
+      return static_cast<std::int64_t>(n);
+    }
+    return static_cast<double>(n);
   }
   json text(const json& j) {
     const std::string s = j.get<std::string>();
@@ -202,7 +215,7 @@ class Mutation {
       const json::json_pointer at = somewhere(other);
       if (at.empty() || !doc.contains(at) || doc[at] == other[at]) continue;
       doc[at] = other[at];
-      return doc.dump(oneIn(2) ? 1 : -1);
+      return written(doc);
     }
     return change(std::move(doc));
   }
@@ -254,20 +267,28 @@ class Mutation {
         }
         break;
     }
-    std::string t = doc.dump(oneIn(2) ? 1 : -1);
+    std::string t = written(doc);
     if (!repeated.empty()) {
       const std::string marker = "\"\\u0001repeated\"";
       const std::size_t where = t.find(marker);
-      if (where != std::string::npos) t.replace(where, marker.size(), json(repeated).dump());
+      if (where != std::string::npos)
+        t.replace(where, marker.size(),
+                  json(repeated).dump(-1, ' ', false, json::error_handler_t::replace));
     }
     return t;
   }
 
  private:
+  // Indented as the program writes, or not at all; a string cut inside a character is
+  // written with U+FFFD in its place, as the parser would not take it.
+  std::string written(const json& doc) {
+    return doc.dump(oneIn(2) ? 1 : -1, ' ', false, json::error_handler_t::replace);
+  }
+
   std::minstd_rand rng_;
 };
 
-std::size_t written(const std::string& text, std::uint8_t* data, std::size_t most) {
+std::size_t copied(const std::string& text, std::uint8_t* data, std::size_t most) {
   if (text.size() > most) return 0;
   std::memcpy(data, text.data(), text.size());
   return text.size();
@@ -282,7 +303,7 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
   Mutation m(seed);
   if (!m.oneIn(4)) {
     if (const auto doc = parsed(data, size)) {
-      if (const std::size_t n = written(m.change(*doc), data, most)) return n;
+      if (const std::size_t n = copied(m.change(*doc), data, most)) return n;
     }
   }
   return LLVMFuzzerMutate(data, size, most);
@@ -297,7 +318,7 @@ extern "C" std::size_t LLVMFuzzerCustomCrossOver(const std::uint8_t* a, std::siz
   const auto first = parsed(a, aSize);
   const auto second = parsed(b, bSize);
   if (first && second) {
-    if (const std::size_t n = written(m.cross(*first, *second), out, most)) return n;
+    if (const std::size_t n = copied(m.cross(*first, *second), out, most)) return n;
   }
   const std::size_t n = std::min(aSize, most);
   std::memcpy(out, a, n);

@@ -187,8 +187,11 @@ TEST_F(AtomicFile, ReadingAPipeOrADeviceEnds) {
       }
       return std::string("read");
     });
-    if (reading.wait_for(std::chrono::seconds(30)) != std::future_status::ready) unblock();
-    return reading.get();
+    if (reading.wait_for(std::chrono::seconds(30)) == std::future_status::ready) {
+      return reading.get();
+    }
+    unblock();
+    return "still waiting after 30 s, then: " + reading.get();
   };
   const auto openWriter = [&] { ::close(::open(fifo.c_str(), O_WRONLY)); };
   EXPECT_EQ(refusal(fifo, openWriter), "cannot read " + fifo + ": nothing was written to the pipe");
