@@ -1,19 +1,19 @@
 #pragma once
 
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <span>
 #include <string_view>
 
+#include "common/decimal.h"
+
 namespace quindaro::bench {
 
 // A whole positive decimal count from the command line, or nothing for anything else.
 inline std::optional<std::uint64_t> parseCount(std::string_view text) {
-  std::uint64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value == 0) return std::nullopt;
+  const auto value = wholeNumber(text);
+  if (!value || *value == 0) return std::nullopt;
   return value;
 }
 

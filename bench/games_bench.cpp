@@ -1,5 +1,7 @@
 // Games per second of wall time on the virtual clock, one thread, as fast as the core goes:
-// seeded play from one Start, a given number of games per run (the argument).
+// seeded play from one Start, a given number of games per run (the argument). Run k plays the
+// games of seed k, as the window started with `--seed k` does; the game alone, without the
+// host's narrator, so that the figure is the core's own.
 //
 //   quindaro_bench_games                                  100,000 games a run
 //   quindaro_bench_games --benchmark_repetitions=5        with mean, median and spread
@@ -11,6 +13,7 @@
 #include "board/board.h"
 #include "common/draw.h"
 #include "game/game.h"
+#include "host/host.h"
 
 namespace quindaro {
 namespace {
@@ -21,7 +24,7 @@ void PlayGames(benchmark::State& state) {
   std::int64_t played = 0;
   std::uint64_t seed = 1;
   for (auto _ : state) {
-    SeededDrawer draws(seed++);
+    SeededDrawer draws = seededDraws(seed++);
     Game game(draws);
     game.clickStart();
     // A virtual minute at a time: some ten games, so checking the count costs nothing.

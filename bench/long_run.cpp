@@ -12,7 +12,7 @@
 #include "bench_args.h"
 #include "common/draw.h"
 #include "game/game.h"
-#include "verify/play_check.h"
+#include "support/play_check.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   ClockReseededSource source;
   UniformDrawer draws(source);
   Game game(draws);
-  verify::PlayCheck check(game);
+  testing::PlayCheck check(game);
   // Both readings follow the same code: the output and the reader have run once before the
   // first, so pages they touch for the first time do not count as growth.
   report(0, resident());
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   std::printf("game length: shortest %lld ms, longest %lld ms (bound %lld ms)\n",
               static_cast<long long>(check.shortestGap()),
               static_cast<long long>(check.longestGap()),
-              static_cast<long long>(verify::PlayCheck::kLongestGame));
+              static_cast<long long>(testing::PlayCheck::kLongestGame));
 
   bool ok = true;
   if (!check.ok()) {

@@ -1,6 +1,6 @@
 // The long check of the simulator against the exact model: every exact figure within 4.5
 // standard errors of a seeded measurement on as many games as asked
-// (src/sim/report/odds_check.h, as the unit suite runs it on fewer).
+// (tests/support/odds_check.h, as the unit suite runs it on fewer).
 //
 //   quindaro_sim_check [games per session] [sessions per group] [groups] [threads]
 
@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "bench_args.h"
-#include "sim/report/odds_check.h"
+#include "support/odds_check.h"
 
 int main(int argc, char** argv) {
   using namespace quindaro;

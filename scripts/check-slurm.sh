@@ -207,7 +207,9 @@ cd ..
 
 note "2: a task cancelled while it plays, the merge of the set, the task again, the merge again"
 mkdir two && cd two
-run=(--games 400000 --sessions 3 --seed 6)
+# Each task plays 5 million games, seconds even on a fast machine, so that it is still playing
+# when the check looks for it (a task of a fraction of a second may end before it is seen).
+run=(--games 1000000 --sessions 15 --seed 6)
 array_job 3 "${run[*]}" > sim.sbatch
 "$sim" "${run[@]}" --jobs 3 --json whole.json > whole.txt &
 whole=$!

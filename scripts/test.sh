@@ -3,8 +3,22 @@
 # and runs every test: the core and the window, the program end to end under Xvfb, the Debian
 # package, the core again under AddressSanitizer and UndefinedBehaviorSanitizer, quindaro-sim
 # under a real single-node Slurm, and the results reader under libFuzzer.
+#
+# With --quick, the loop for a change to the core or the simulator: the formatting, then the
+# Qt-free core's and the simulator's suites (the `core` preset, in build-core), and nothing of
+# the window, the browser, the package or the longer checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+quick=false
+case "${1:-}" in
+  "") ;;
+  --quick) quick=true ;;
+  *)
+    echo "usage: scripts/test.sh [--quick]" >&2
+    exit 2
+    ;;
+esac
 
 bash scripts/setup.sh --test
 
@@ -13,6 +27,15 @@ mapfile -t sources < <(find src tests bench tools web \( -name '*.cpp' -o -name 
 clang-format --dry-run --Werror "${sources[@]}"
 
 jobs="$(nproc)"
+
+if "$quick"; then
+  echo "== build and test the Qt-free core and the simulator"
+  cmake --preset core
+  cmake --build --preset core --parallel "$jobs"
+  ctest --preset core --parallel "$jobs"
+  echo "== the quick tests passed (scripts/test.sh without --quick runs them all)"
+  exit 0
+fi
 
 echo "== build and test"
 cmake --preset tests

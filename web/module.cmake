@@ -1,5 +1,6 @@
-# The module the page plays: the core behind web/module.cpp, compiled to quindaro.js and
-# quindaro.wasm in `folder`, with the address HP opens (empty for none) fixed in it.
+# The module the page plays: the core's host behind web/module.cpp's bindings (Embind),
+# compiled to quindaro.js and quindaro.wasm in `folder`, with the address HP opens (empty for
+# none) fixed in it.
 include_guard(GLOBAL)
 
 function(quindaro_page_module target home_page folder)
@@ -8,7 +9,7 @@ function(quindaro_page_module target home_page folder)
   configure_file(${PROJECT_SOURCE_DIR}/src/app/home_page.h.in ${generated}/home_page.h @ONLY)
   add_executable(${target} ${PROJECT_SOURCE_DIR}/web/module.cpp)
   target_include_directories(${target} PRIVATE ${generated})
-  target_link_libraries(${target} PRIVATE quindaro_core quindaro_narration)
+  target_link_libraries(${target} PRIVATE quindaro_host)
   quindaro_warnings(${target})
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME quindaro
@@ -21,7 +22,7 @@ function(quindaro_page_module target home_page folder)
     "SHELL:-s EXPORT_NAME=createQuindaro"
     "SHELL:-s ENVIRONMENT=web,node"
     "SHELL:-s FILESYSTEM=0"
-    "SHELL:-s EXPORTED_RUNTIME_METHODS=['UTF8ToString']"
+    "--bind"
     "SHELL:-s INITIAL_MEMORY=1048576"
     "SHELL:-s TOTAL_STACK=65536"
     "SHELL:-s ALLOW_MEMORY_GROWTH=0")

@@ -33,6 +33,7 @@
 #include "app/machine_window.h"
 #include "board/board.h"
 #include "common/draw.h"
+#include "host/host.h"
 #include "realtime/defaults.h"
 #include "realtime/naive_host.h"
 #include "realtime/tick_timing.h"
@@ -78,7 +79,7 @@ Played playedBy(const Machine& m, std::uint64_t kakuhenGames) {
 // False if it did not get there within a generous deadline.
 bool playRun(HostKind kind, const Options& o, Samples& into, Played& played) {
   SystemClock clock;
-  SeededDrawer draws(o.seed);
+  SeededDrawer draws = seededDraws(o.seed);
   // The naive port plays the game held by a host on the virtual clock, which never runs.
   MachineHost host(draws, kind == HostKind::Program ? &clock : nullptr);
   MachineWindow window(host, QString());
@@ -130,7 +131,7 @@ bool playRun(HostKind kind, const Options& o, Samples& into, Played& played) {
 // Fonts, the picture and the style are loaded the first time a window paints; that happens
 // here, so that it falls on no run.
 void warmUp(const Options& o) {
-  SeededDrawer draws(o.seed);
+  SeededDrawer draws = seededDraws(o.seed);
   MachineHost host(draws);
   MachineWindow window(host, QString());
   window.show();

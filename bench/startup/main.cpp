@@ -33,6 +33,7 @@
 #include "app/machine_window.h"
 #include "app/paint.h"
 #include "machine/form.h"
+#include "machine/layout.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ class BareWindow final : public QWidget {
     picture->setPixmap(QPixmap(QStringLiteral(":/assets/earth.png")));
     picture->move(0, 0);
     picture->adjustSize();
-    for (const ControlId id : Form::stackingOrder()) {
+    for (const ControlId id : layout::stackingOrder()) {
       if (!isLabel(id)) continue;
       const Label& l = form.label(id);
       if (!l.visible || l.caption.empty()) continue;

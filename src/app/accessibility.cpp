@@ -7,81 +7,14 @@
 #include "app/machine_window.h"
 #include "app/paint.h"
 #include "machine/layout.h"
+#include "machine/reading.h"
 
 namespace quindaro {
 
 namespace {
 
-// What a screen reader reads, one item at a time: a label, or labels read as one (the title's
-// letters as one word, the reels as "reels: 環 ５ ６", a board row as its caption and its value).
-struct Item {
-  std::array<ControlId, 8> members{};
-  std::size_t count = 0;
-  const char* prefix = "";
-  const char* separator = " ";
-};
-
-// Reading order: the feature captions at the top with the title inside them ("QUINDARO"
-// begins with the lamp's Q), then the captions left and right, the reels and what flashes
-// over them, the board row by row, and the legend class by class.
-constexpr std::size_t kItemCount =
-    ids::kLabelCount - (ids::kTaiCount - 1) - (ids::kWakuCount - 1) - layout::kBoardRows.size();
-constexpr auto kItems = [] {
-  std::array<Item, kItemCount> o{};
-  std::size_t n = 0;
-  auto add = [&](ControlId id) {
-    Item& item = o[n++];
-    item.members[0] = id;
-    item.count = 1;
-  };
-  add(Siyou(4));
-  Item& title = o[n++];
-  title.separator = "";
-  title.members[title.count++] = Tai(7);
-  for (int i = 0; i <= 6; ++i) title.members[title.count++] = Tai(i);
-  add(Siyou(5));
-  add(Siyou(3));
-  for (int i = 0; i <= 2; ++i) add(Siyou(i));
-  add(Kaku());
-  Item& reels = o[n++];
-  reels.prefix = "reels: ";
-  for (int r = 0; r < ids::kWakuCount; ++r) reels.members[reels.count++] = Waku(r);
-  for (int i = 0; i < ids::kEcoCount; ++i) add(Eco(i));
-  for (int i = 0; i < ids::kGunCount; ++i) add(Gun(i));
-  for (const layout::BoardRow& row : layout::kBoardRows) {
-    Item& r = o[n++];
-    r.members[r.count++] = Date1(row.captionLabel);
-    r.members[r.count++] = Date1(row.valueLabel);
-  }
-  for (int i : {1, 2, 0, 3, 4}) add(Han(i));
-  // Never visible or never captioned; listed so the items name every label.
-  for (int k = 0; k < ids::kYousoCount; ++k) add(Youso(k));
-  add(Label1());
-  return o;
-}();
-
-constexpr bool namesEveryLabelOnce() {
-  std::array<bool, ids::kLabelCount> seen{};
-  for (const Item& item : kItems) {
-    if (item.count == 0) return false;
-    for (std::size_t i = 0; i < item.count; ++i) {
-      const ControlId id = item.members[i];
-      if (id >= ids::kLabelCount || seen[id]) return false;
-      seen[id] = true;
-    }
-  }
-  return true;
-}
-static_assert(namesEveryLabelOnce());
-
-// The item each label is read in.
-constexpr auto kItemOf = [] {
-  std::array<std::size_t, ids::kLabelCount> of{};
-  for (std::size_t k = 0; k < kItems.size(); ++k) {
-    for (std::size_t i = 0; i < kItems[k].count; ++i) of[kItems[k].members[i]] = k;
-  }
-  return of;
-}();
+using reading::kItemOf;
+using reading::kItems;
 
 void notify(QAccessibleInterface* iface, QAccessible::Event type) {
   QAccessibleEvent event(iface, type);
@@ -106,28 +39,16 @@ class ItemAccessible final : public QAccessibleInterface {
 
   QString text(QAccessible::Text t) const override {
     if (!canvas_ || t != QAccessible::Name) return {};
-    const Item& item = kItems[item_];
-    QString out = QString::fromUtf8(item.prefix);
-    bool first = true;
-    // Every shown member, also one past the canvas's edge: an object a screen reader still
-    // holds reads right while the window is too small to show it.
-    for (std::size_t i = 0; i < item.count; ++i) {
-      if (!shown(item.members[i])) continue;
-      if (!first) out += QString::fromUtf8(item.separator);
-      out += canvas_->caption(item.members[i]);
-      first = false;
-    }
-    return out;
+    return QString::fromStdString(reading::text(canvas_->form(), kItems[item_]));
   }
   void setText(QAccessible::Text, const QString&) override {}
 
   QRect rect() const override {
     if (!canvas_) return {};
-    const Item& item = kItems[item_];
     QRect box;
-    for (std::size_t i = 0; i < item.count; ++i) {
-      if (!shown(item.members[i])) continue;
-      box |= toPixelsRounded(canvas_->form().label(item.members[i]).rect);
+    for (const ControlId id : kItems[item_].labels()) {
+      const Label& label = canvas_->form().label(id);
+      if (reading::shown(label)) box |= toPixelsRounded(label.rect);
     }
     return box.translated(canvas_->mapToGlobal(QPoint(0, 0)));
   }
@@ -140,11 +61,6 @@ class ItemAccessible final : public QAccessibleInterface {
   }
 
  private:
-  bool shown(ControlId id) const {
-    const Label& label = canvas_->form().label(id);
-    return label.visible && !label.caption.empty();
-  }
-
   QPointer<MachineCanvas> canvas_;
   std::size_t item_;
 };
@@ -269,9 +185,8 @@ void AccessibleLabels::announce() {
 }
 
 bool AccessibleLabels::exposedItem(std::size_t item) const {
-  const Item& it = kItems[item];
-  for (std::size_t i = 0; i < it.count; ++i) {
-    if (readable_.test(it.members[i])) return true;
+  for (const ControlId id : kItems[item].labels()) {
+    if (readable_.test(id)) return true;
   }
   return false;
 }
@@ -295,7 +210,7 @@ int AccessibleLabels::indexOfChild(const QAccessibleInterface* child) const {
 }
 
 QAccessibleInterface* AccessibleLabels::childAt(const QPoint& global) const {
-  const auto order = Form::stackingOrder();
+  const auto order = layout::stackingOrder();
   const QPoint origin = canvas_.mapToGlobal(QPoint(0, 0));
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
     const ControlId id = *it;

@@ -17,9 +17,9 @@ class MachineCanvas;
 // (role static text, named by its caption, at its rectangle on screen), registered once so its
 // id stays the same for the whole run. Most items are one label; the title's letters read as
 // one word, the three reels as "reels: 環 ５ ６", and each board row as its caption and its
-// value ("総回転数 16"). The canvas's children are the items a sighted user can read (a label
-// visible, with a caption, inside the canvas), in reading order (features, title, reels,
-// notices, board rows, legend), not in stacking order.
+// value ("総回転数 16"): the items of machine/reading.h. The canvas's children are the items a
+// sighted user can read (a label visible, with a caption, inside the canvas), in reading order
+// (features, title, reels, notices, board rows, legend), not in stacking order.
 class AccessibleLabels {
  public:
   explicit AccessibleLabels(MachineCanvas& canvas);

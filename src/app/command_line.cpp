@@ -2,9 +2,10 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
-#include <charconv>
 #include <cstdio>
 #include <string>
+
+#include "common/decimal.h"
 
 namespace quindaro {
 
@@ -36,18 +37,6 @@ constexpr const char* kQtOptionsWithValue[] = {
 };
 constexpr const char* kQtFlags[] = {"reverse", "testability", "nograb", "dograb", "widgetcount"};
 
-// Digits only, within 64 bits: the seeds quindaro-sim takes.
-std::optional<std::uint64_t> parseSeed(const QString& text) {
-  const std::string digits = text.toStdString();
-  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) {
-    return std::nullopt;
-  }
-  std::uint64_t value = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-  return value;
-}
-
 CommandLine misuse(QString reason) {
   // Qt's own messages end with a full stop; the pointer to the help follows in brackets.
   if (reason.endsWith(QLatin1Char('.'))) reason.chop(1);
@@ -73,7 +62,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
       QStringLiteral("seed"),
       QStringLiteral("Draw from a seeded stream instead of a fresh one, so that the same N plays "
                      "the same games every time: those of session 0 of quindaro-sim --seed N. N "
-                     "is a whole number from 0 to 18446744073709551615."),
+                     "is %1.")
+          .arg(QString::fromStdString(seedRange())),
       QStringLiteral("N"));
   parser.addOptions({help, version, seed});
   for (const char* name : kQtOptionsWithValue) {
@@ -110,11 +100,10 @@ CommandLine parseCommandLine(const QStringList& arguments) {
   CommandLine command;
   if (parser.isSet(seed)) {
     const QString text = parser.value(seed);
-    command.seed = parseSeed(text);
+    command.seed = parseSeed(text.toStdString());
     if (!command.seed) {
-      return misuse(QStringLiteral("--seed takes a whole number from 0 to 18446744073709551615, "
-                                   "not '%1'")
-                        .arg(text));
+      return misuse(QStringLiteral("--seed takes %1, not '%2'")
+                        .arg(QString::fromStdString(seedRange()), text));
     }
   }
   return command;

@@ -14,6 +14,7 @@
 
 #include "app/accessibility.h"
 #include "app/paint.h"
+#include "machine/layout.h"
 
 namespace quindaro {
 
@@ -207,7 +208,7 @@ void MachineCanvas::paintEvent(QPaintEvent* event) {
   painter.setRenderHint(QPainter::TextAntialiasing);
   // Until the footprints are measured every control is painted: one whose footprint misses
   // the dirty area would only paint where the painter clips.
-  for (const ControlId id : Form::stackingOrder()) {
+  for (const ControlId id : layout::stackingOrder()) {
     if (measured_ && !footprints_[id].intersects(dirty)) continue;
     if (isCircle(id)) {
       paintCircle(painter, form_.circle(id));

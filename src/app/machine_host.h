@@ -1,48 +1,43 @@
 #pragma once
 
 #include <QObject>
-#include <functional>
 #include <memory>
 #include <optional>
 
 #include "app/host_clock.h"
-#include "common/draw.h"
-#include "game/game.h"
-#include "narration/narrator.h"
+#include "host/host.h"
 
 namespace quindaro {
 
-// The draws of the program started with a seed: the stream of the simulator's session 0 in a
-// run with that seed, so that `quindaro --seed N` plays, game for game, the session that
-// `quindaro-sim --sessions 1 --seed N` counts.
-SeededDrawer seededProgramDraws(std::uint64_t seed);
-
-// Drives the machine's clock and forwards Start. It owns the Game.
+// The window's host: the core's Host on a host clock, with Qt signals for what it tells.
 //
-// On the real clock one wake-up is asked of the host clock for the scheduler's next
-// deadline; when it comes the game advances to the clock's reading, then the host announces
-// the batch and asks for the next wake-up. Nothing wakes while no timer is due, and a late
-// wake-up delivers what is due at once (the scheduler keeps the timeline, never bursts).
+// On the real clock one wake-up is asked of the host clock for the host's next wake (the next
+// tick or phrase); when it comes the host advances to the clock's reading, the window is told
+// of the batch and of the phrase due, and the next wake-up is asked for. Nothing wakes while
+// nothing is due, and a late wake-up delivers what is due at once (the scheduler keeps the
+// timeline, never bursts).
 //
 // On the virtual clock there is no host clock: a test calls runFor / runUntil, each a batch.
 //
 // After every batch (and after Start) the host emits advanced(); the window then repaints
 // and re-announces what the batch changed.
-class MachineHost final : public QObject, private TickSink {
+class MachineHost final : public QObject {
   Q_OBJECT
 
  public:
-  // The program, on the system's clock: draws from the clock-reseeded source, or, given a
-  // seed, from seededProgramDraws(seed).
+  // The program, on the system's clock: the program's own draws, or, given a seed, the seed's
+  // games (seededDraws).
   explicit MachineHost(std::optional<std::uint64_t> seed = std::nullopt);
   // The caller's draws, on the caller's clock, or on the virtual clock when there is none.
   // Both must outlive the host.
   explicit MachineHost(Drawer& draws, HostClock* clock = nullptr);
   ~MachineHost() override;
 
-  Game& game() { return game_; }
-  const Game& game() const { return game_; }
-  Form& form() { return game_.machine().form; }
+  Host& core() { return host_; }
+  Game& game() { return host_.game(); }
+  const Game& game() const { return host_.game(); }
+  Form& form() { return host_.form(); }
+  const Narrator& narrator() const { return host_.narrator(); }
 
   // The Start button: the game takes the click at the present moment.
   void clickStart();
@@ -53,15 +48,15 @@ class MachineHost final : public QObject, private TickSink {
 
   // The window closed: every timer stops with it, for good.
   void halt();
-  bool halted() const { return halted_; }
+  bool halted() const { return host_.halted(); }
 
-  // The real clock only: whether a wake-up for the next deadline is pending.
+  // The real clock only: whether a wake-up is pending.
   bool armed() const { return clock_ != nullptr && clock_->wakeUpPending(); }
 
-  const Narrator& narrator() const { return narrator_; }
-
   // Called just before every tick's handler runs, on either clock (benchmarks, tests).
-  void setTickObserver(std::function<void(TimerId)> observer) { observer_ = std::move(observer); }
+  void setTickObserver(std::function<void(TimerId)> observer) {
+    host_.setTickObserver(std::move(observer));
+  }
 
  signals:
   // A batch of ticks (or a click) ran: the form may have changed.
@@ -71,24 +66,15 @@ class MachineHost final : public QObject, private TickSink {
   void narrated(const QString& phrase);
 
  private:
-  MachineHost(std::unique_ptr<HostClock> ownClock, std::optional<std::uint64_t> seed, Drawer* draws,
-              HostClock* clock);
-  void onTick(TimerId id) override;
+  MachineHost(std::unique_ptr<HostClock> ownClock, std::optional<std::uint64_t> seed);
   void onWakeUp();
+  // After a batch at the clock's reading `now`: the window is told, and the phrase due said.
+  void batchDone(Millis now);
   void arm();
-  void speak(Millis now);
 
-  // The program's own draws and clock; empty when a test supplies them. Declared before
-  // game_, which holds a reference to the draws.
-  std::unique_ptr<ClockReseededSource> source_;
-  std::unique_ptr<UniformDrawer> ownDraws_;
-  std::unique_ptr<SeededDrawer> seededDraws_;
-  std::unique_ptr<HostClock> ownClock_;
-  Game game_;
+  std::unique_ptr<HostClock> ownClock_;  // the program's own clock; empty when a test gives one
+  Host host_;
   HostClock* clock_ = nullptr;  // null on the virtual clock
-  std::function<void(TimerId)> observer_;
-  Narrator narrator_;
-  bool halted_ = false;
 };
 
 }  // namespace quindaro

@@ -1,5 +1,6 @@
 #include "common/decimal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -41,6 +42,37 @@ std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
                  : std::numeric_limits<std::int64_t>::min();
   }
   return sum;
+}
+
+std::string groupedDigits(std::string_view decimal) {
+  const std::size_t start = !decimal.empty() && decimal[0] == '-' ? 1 : 0;
+  const std::size_t point = std::min(decimal.find('.'), decimal.size());
+  std::string out(decimal.substr(0, start));
+  for (std::size_t i = start; i < point; ++i) {
+    if (i > start && (point - i) % 3 == 0) out += ',';
+    out += decimal[i];
+  }
+  out += decimal.substr(point);
+  return out;
+}
+
+std::string groupedCount(std::uint64_t n) { return groupedDigits(std::to_string(n)); }
+
+std::optional<std::uint64_t> wholeNumber(std::string_view text) {
+  // from_chars reads no sign into an unsigned value, but it would stop at the first
+  // character that is not a digit: the whole text must have been read.
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::optional<std::uint64_t> parseSeed(std::string_view text) { return wholeNumber(text); }
+
+std::string seedRange() {
+  return "a whole number from " + std::to_string(kLeastSeed) + " to " + std::to_string(kMostSeed);
 }
 
 }  // namespace quindaro

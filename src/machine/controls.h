@@ -1,7 +1,10 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/colour.h"
 #include "common/short_text.h"
@@ -29,6 +32,13 @@ enum class Face : std::uint8_t {
   HeavyGothic,         // HG創英角ｺﾞｼｯｸUB
 };
 
+// The faces by name, in their order: for what shows them outside C++ (the page, messages).
+inline constexpr std::array<std::string_view, 3> kFaceNames{"ProportionalGothic", "PopStyle",
+                                                            "HeavyGothic"};
+constexpr std::string_view faceName(Face face) {
+  return kFaceNames[static_cast<std::size_t>(face)];
+}
+
 struct Font {
   Face face = Face::ProportionalGothic;
   int centiPoints = 900;  // 11.25 pt is 1125
@@ -49,6 +59,10 @@ constexpr Font heavy(int centiPoints, bool bold = false, bool italic = false) {
 }  // namespace fonts
 
 enum class Align : std::uint8_t { Left, Right, Centre };
+inline constexpr std::array<std::string_view, 3> kAlignNames{"Left", "Right", "Centre"};
+constexpr std::string_view alignName(Align align) {
+  return kAlignNames[static_cast<std::size_t>(align)];
+}
 
 // A text label. Transparent labels let what lies below show through; an opaque one fills
 // its rectangle with its back colour.

@@ -46,6 +46,4 @@ std::bitset<ids::kControlCount> Form::takeChanges() {
   return changes;
 }
 
-std::span<const ControlId> Form::stackingOrder() { return layout::stackingOrder(); }
-
 }  // namespace quindaro

@@ -53,9 +53,6 @@ class Form {
   bool buttonsChanged() const { return buttonsChanged_; }
   void clearButtonsChanged() { buttonsChanged_ = false; }
 
-  // The painting order of the graphical controls, bottom to top, above the background.
-  static std::span<const ControlId> stackingOrder();
-
  private:
   std::array<Label, ids::kLabelCount> labels_;
   std::array<Circle, ids::kRunpCount> circles_;

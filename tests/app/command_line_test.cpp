@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/machine_host.h"
 #include "board/board.h"
+#include "host/host.h"
 #include "machine/ids.h"
 
 namespace quindaro {
@@ -99,9 +99,8 @@ TEST(SeededPlay, TheWindowSeededWith24PlaysItsFirstGamesAsPinned) {
     std::int64_t games, ecoPoints, kakuhenJackpots, superHits, relottery;
     bool operator==(const GameEnd&) const = default;
   };
-  SeededDrawer draws = seededProgramDraws(24);
-  MachineHost host(draws);
-  Machine& m = host.game().machine();
+  Host host(std::uint64_t{24});
+  const Machine& m = host.machine();
   std::vector<GameEnd> ends;
   // Just before a game starts, the board and the reels show how the one before ended.
   host.setTickObserver([&](TimerId id) {
@@ -112,7 +111,7 @@ TEST(SeededPlay, TheWindowSeededWith24PlaysItsFirstGamesAsPinned) {
                     BoardValue(m, slot::kKakuhenJackpots), BoardValue(m, slot::kSuperHit),
                     BoardValue(m, slot::kRelottery)});
   });
-  host.clickStart();
+  host.clickStart(0);
   host.runFor(40'000);
   ASSERT_GE(ends.size(), 2u);
   EXPECT_EQ(ends[0], (GameEnd{"大大大", 1, 339, 1, 1, 1}));

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "app/machine_canvas.h"
+#include "machine/reading.h"
 
 namespace quindaro::apptest {
 
@@ -78,7 +79,7 @@ QString boardValue(MachineWindow& window, const QString& caption) {
 }
 
 QStringList reelNames(MachineWindow& window) {
-  const QString prefix = QStringLiteral("reels: ");
+  const QString prefix = QString::fromUtf8(reading::kReelsPrefix);
   for (const QString& name : names(readableLabels(window))) {
     if (name.startsWith(prefix)) return name.mid(prefix.size()).split(QLatin1Char(' '));
   }

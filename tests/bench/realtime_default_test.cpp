@@ -6,42 +6,30 @@
 #include <array>
 
 #include "board/board.h"
-#include "game/game.h"
+#include "host/host.h"
 #include "realtime/defaults.h"
 #include "timers/roster.h"
 
 namespace quindaro::bench {
 namespace {
 
-class Counter final : public TickSink {
- public:
-  explicit Counter(Game& game) : game_(game) {}
-  void onTick(TimerId id) override {
-    if (id == TimerId::Timer8) {
-      ++starts;
-      if (game_.machine().kakuhen()) ++kakuhenGames;
-    }
-    ++ticks[index(id)];
-    Dispatch(game_.machine(), id);
-  }
-  int of(TimerId id) const { return ticks[index(id)]; }
-
+TEST(RealtimeDefault, ItsGamesHoldReachesJackpotsKakuhenAndEveryKindOfTick) {
+  // The benchmark's games are the seed's, as the window started with it plays them.
+  Host host(kDefaultSeed);
+  const Machine& m = host.machine();
   std::array<int, kTimerCount> ticks{};
   int starts = 0;
   int kakuhenGames = 0;
-
- private:
-  Game& game_;
-};
-
-TEST(RealtimeDefault, ItsGamesHoldReachesJackpotsKakuhenAndEveryKindOfTick) {
-  SeededDrawer draws(kDefaultSeed);
-  Game game(draws);
-  Counter counter(game);
-  game.clickStart();
-  Machine& m = game.machine();
+  host.setTickObserver([&](TimerId id) {
+    if (id == TimerId::Timer8) {
+      ++starts;
+      if (m.kakuhen()) ++kakuhenGames;
+    }
+    ++ticks[index(id)];
+  });
+  host.clickStart(0);
   // The benchmark ends a run as its (games + 1)-th game starts.
-  while (counter.starts <= kDefaultGames) m.timers.runUntil(m.timers.now() + 1, counter);
+  while (starts <= kDefaultGames) host.runFor(1);
 
   EXPECT_GE(BoardValue(m, slot::kNormalHit) + BoardValue(m, slot::kNormalMiss), 1);
   EXPECT_GE(BoardValue(m, slot::kSuperHit) + BoardValue(m, slot::kSuperMiss) +
@@ -49,15 +37,15 @@ TEST(RealtimeDefault, ItsGamesHoldReachesJackpotsKakuhenAndEveryKindOfTick) {
             1);
   EXPECT_GE(BoardValue(m, slot::kKakuhenJackpots), 1);
   EXPECT_GE(BoardValue(m, slot::kNormalJackpots), 1);
-  EXPECT_GE(counter.kakuhenGames, 2);
+  EXPECT_GE(kakuhenGames, 2);
   int pollerKinds = 0;
   for (const RosterEntry& entry : kRoster) {
-    if (entry.pattern == Pattern::Poller && counter.of(entry.id) > 0) ++pollerKinds;
+    if (entry.pattern == Pattern::Poller && ticks[index(entry.id)] > 0) ++pollerKinds;
   }
   EXPECT_GE(pollerKinds, 2);
   for (const TimerId id : {TimerId::Timer7, TimerId::Hit, TimerId::Out, TimerId::Pre1, TimerId::Sp,
                            TimerId::EcoT1, TimerId::Gungo, TimerId::Hitiv2}) {
-    EXPECT_GT(counter.of(id), 0) << timerName(id);
+    EXPECT_GT(ticks[index(id)], 0) << timerName(id);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 namespace quindaro {
@@ -85,6 +86,62 @@ TEST(Decimal, SaturatingAdd) {
     SCOPED_TRACE(::testing::Message() << c.a << " + " << c.b);
     EXPECT_EQ(saturatingAdd(c.a, c.b), c.sum);
   }
+}
+
+TEST(Decimal, GroupedByThousands) {
+  struct Case {
+    std::string_view decimal;
+    std::string_view grouped;
+  };
+  const Case cases[] = {
+      {"0", "0"},
+      {"999", "999"},
+      {"1000", "1,000"},
+      {"-1000", "-1,000"},
+      {"-100", "-100"},
+      {"123456", "123,456"},
+      {"1234567.891", "1,234,567.891"},
+      {"-1234.5", "-1,234.5"},
+      {"0.12345", "0.12345"},
+      {"18446744073709551615", "18,446,744,073,709,551,615"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.decimal);
+    EXPECT_EQ(groupedDigits(c.decimal), c.grouped);
+  }
+  EXPECT_EQ(groupedCount(0), "0");
+  EXPECT_EQ(groupedCount(1'000'000), "1,000,000");
+  EXPECT_EQ(groupedCount(std::numeric_limits<std::uint64_t>::max()), "18,446,744,073,709,551,615");
+}
+
+TEST(Decimal, WholeNumbersAreDigitsOnlyWithin64Bits) {
+  struct Case {
+    std::string_view text;
+    std::optional<std::uint64_t> value;
+  };
+  const Case cases[] = {
+      {"0", 0},
+      {"24", 24},
+      {"007", 7},
+      {"18446744073709551615", std::numeric_limits<std::uint64_t>::max()},
+      {"18446744073709551616", std::nullopt},
+      {"", std::nullopt},
+      {"-1", std::nullopt},
+      {"+1", std::nullopt},
+      {" 1", std::nullopt},
+      {"1 ", std::nullopt},
+      {"1,000", std::nullopt},
+      {"0x10", std::nullopt},
+      {"1e3", std::nullopt},
+      {"1.5", std::nullopt},
+      {"\xef\xbc\x91", std::nullopt},  // a full-width 1
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(wholeNumber(c.text), c.value);
+    EXPECT_EQ(parseSeed(c.text), c.value);  // every 64-bit whole number is a seed
+  }
+  EXPECT_EQ(seedRange(), "a whole number from 0 to 18446744073709551615");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@ nothing sleeps for a fixed time to let something happen. Every process started h
 by its own id when the test is over.
 """
 
+import json
 import os
 import re
 import select
@@ -19,7 +20,24 @@ import time
 
 SCREEN_WIDTH = 1280
 SCREEN_HEIGHT = 1024
-TWIPS_PER_PIXEL = 15
+
+
+def _load_facts():
+    """The machine's facts, written at build time from its tables (tests/e2e/machine_facts.cpp):
+    from QUINDARO_FACTS, or the tests preset's build when a test is run by hand."""
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    path = os.environ.get("QUINDARO_FACTS") or os.path.join(
+        root, "build-test", "tests", "e2e", "machine_facts.json")
+    try:
+        with open(path, encoding="utf-8") as file:
+            return json.load(file)
+    except OSError as error:
+        sys.exit(f"cannot read the machine's facts ({error}): build the tests preset first, "
+                 f"or name the file in QUINDARO_FACTS")
+
+
+FACTS = _load_facts()
+TWIPS_PER_PIXEL = FACTS["twips_per_pixel"]
 
 
 class Failure(Exception):
@@ -281,7 +299,7 @@ def board_value(nodes, caption):
     return None
 
 
-REELS_PREFIX = "reels: "
+REELS_PREFIX = FACTS["reels_prefix"]
 
 
 def reel_names(nodes):
@@ -306,28 +324,30 @@ def run(test):
 # -- stress helpers: cheap polling, play pace, processes, parallel desktops ------------------
 
 # The strip in spin order: a spinning reel steps through it one symbol per tick.
-SPIN_ORDER = "１２３４５６７８９環境が大切"
+SPIN_ORDER = FACTS["spin_order"]
+SPIN_STEP = FACTS["spin_step_ms"] / 1000
+BOARD_CAPTIONS = tuple(FACTS["board_captions"])
+# How far the program's clock may trail the real one before a late tick gives way.
+JITTER_TOLERANCE = FACTS["jitter_tolerance_ms"] / 1000
+# What a game started outside kakuhen mode costs in eco points.
+GAME_COST = FACTS["game_cost"]
 
-BOARD_CAPTIONS = (
-    "エコポイント", "総回転数", "現在はまり数", "確変当たり", "(再抽選)", "通常当たり",
-    "ノーマルＲ当たり", "ノーマルＲはずれ", "スーパーＲ当たり", "スーパーＲはずれ",
-    "群スーパーＲ当たり", "群スーパーＲはずれ",
-)
-
-# Seconds from one game start to the next. The first game starts 1.5 s after Start; a game
-# without a reach takes 5.5 s (3.9 s in kakuhen mode). The longest game: the reach 3 s after
-# its start, a neighbour-stop hit that waits the full 13 slow steps (5 + 6.5 + 2 s), then the
-# re-lottery and its celebration, 11.6 s to the next game.
-FIRST_GAME = 1.5
-PLAIN_GAME = 5.5
-KAKUHEN_GAME = 3.9
-LONGEST_GAME = 3.0 + 13.5 + 11.6
-# A reach is certain once the right reel has stopped (3 s into a normal game, 1.7 s into a
-# kakuhen one) with the left reel's symbol: every presentation then lasts 5 s or more. Reels
-# that spin in step show equal symbols too, so both must also have stood still: the same
-# symbol at least REACH_STILL apart (a reel at pace takes 0.42 s for a turn).
-REACH_SETTLED = 3.3
-REACH_STILL = 0.15
+# The stop pace from a game's start, by mode, in seconds: start to left stop, left to right,
+# right to centre (without a reach).
+PACE = {mode: {stop: ms / 1000 for stop, ms in stops.items()}
+        for mode, stops in FACTS["pace_ms"].items()}
+# Seconds from one game start to the next: Start to the first game; a game without a reach,
+# in normal and in kakuhen mode (the shortest game there is); and the longest game there is
+# (a reach that waits the whole slow spin, then the re-lottery and its celebration).
+FIRST_GAME = FACTS["first_game_ms"] / 1000
+PLAIN_GAME = FACTS["plain_game_ms"]["normal"] / 1000
+KAKUHEN_GAME = FACTS["plain_game_ms"]["kakuhen"] / 1000
+LONGEST_GAME = FACTS["longest_game_ms"] / 1000
+# A reach is certain once the right reel has stopped with the left reel's symbol: every
+# presentation then lasts 5 s or more. Reels that spin in step show equal symbols too, so both
+# must also have stood still: the same symbol at least REACH_STILL apart (five spin steps).
+REACH_SETTLED = PACE["normal"]["left"] + PACE["normal"]["right"] + 0.3
+REACH_STILL = 5 * SPIN_STEP
 
 
 class Watch:
@@ -388,9 +408,9 @@ def spin_steps(before, after):
 def spin_rate(samples, max_gap=0.3):
     """Steps per second of a spinning reel from (time, caption) samples.
 
-    A reel makes a full turn in 14 ticks (0.42 s at 30 ms), so only samples closer than
-    max_gap are counted; returns (steps per second, seconds counted). A tick every 30 ms is
-    about 33 steps a second.
+    A reel makes a full turn in a tick per symbol of the strip (0.42 s at 30 ms), so only
+    samples closer than max_gap are counted; returns (steps per second, seconds counted). A
+    tick every 30 ms is about 33 steps a second.
     """
     steps = 0
     span = 0.0
@@ -601,6 +621,30 @@ def click_start(desktop):
     pressed = time.monotonic()
     desktop.click(*start)
     return pressed, time.monotonic()
+
+
+def start_playing(desktop, program, *arguments):
+    """Starts the program, clicks Start as a user does and watches play through a screen
+    reader's eyes: returns the Play, and when the click began to be made and had been made."""
+    desktop.start(program, *arguments)
+    desktop.window()
+    pressed, clicked = click_start(desktop)
+    return Play(Watch()), pressed, clicked
+
+
+def freeze(desktop, seconds):
+    """Stops the program (SIGSTOP) and lets it go on (SIGCONT) once it has stood still for
+    `seconds`; returns when the stop was sent and when the program was let go."""
+    pid = desktop.program.pid
+    stop_sent = time.monotonic()
+    os.kill(pid, signal.SIGSTOP)
+    try:
+        wait_for("the program to stop", lambda: (process_stat(pid) or ("",))[0] == "T", 5, 0.005)
+        stopped = time.monotonic()
+        time.sleep(max(0.0, stopped + seconds - time.monotonic()))
+    finally:
+        os.kill(pid, signal.SIGCONT)
+    return stop_sent, time.monotonic()
 
 
 def click_end(desktop, timeout=5):

@@ -2,9 +2,9 @@
 it wakes, the left reel stops at once, and the right reel still pauses about a whole second
 before its own stop. A hiccup delays what follows; it must never squeeze it.
 
-Read as a screen reader reads the reels. The program's timeline gives the right reel 0.95 s
-after a wake-up this late (its second less the 50 ms the clock may trail by); the reading may
-add a poll's worth to the left stop's time, so the check asks for 0.85 s.
+Read as a screen reader reads the reels. The program's timeline gives the right reel its pause
+after a wake-up this late, less the tolerance by which the clock may trail; the reading may add
+a poll's worth to the left stop's time, so the check asks for RIGHT_PAUSE.
 
 The first reading after SIGCONT may be answered before the program has handled its wake-up,
 and so show the reels as they stood when it was stopped. "At once" is therefore: from a
@@ -12,31 +12,17 @@ reading within SETTLE of the wake-up on, the left reel never changes again, and 
 no more than that one stale symbol was seen, where a reel still spinning would show several.
 """
 
-import os
-import signal
 import time
 
 import harness
 from harness import check
 
 FREEZE = 1.9
-LEFT_STOP = 2.0   # seconds from a normal game's start to the left stop
-FREEZE_AT = 1.4   # seconds into the game the freeze begins: before the stop, whatever the polls
-RIGHT_PAUSE = 0.85
+LEFT_STOP = harness.PACE["normal"]["left"]    # seconds from a normal game's start
+FREEZE_AT = LEFT_STOP - 0.6  # into the game the freeze begins: before the stop, whatever the polls
+# The right stop's pause after a late left stop, less the tolerance and a poll's worth.
+RIGHT_PAUSE = harness.PACE["normal"]["right"] - harness.JITTER_TOLERANCE - 0.1
 SETTLE = 0.25     # seconds after SIGCONT by which the program has handled its wake-up
-
-
-def freeze(desktop, seconds):
-    """Stops the program for `seconds`; returns the moment it was let go."""
-    pid = desktop.program.pid
-    os.kill(pid, signal.SIGSTOP)
-    try:
-        harness.wait_for("the program to stop",
-                         lambda: (harness.process_stat(pid) or ("",))[0] == "T", 5, 0.005)
-        time.sleep(seconds)
-    finally:
-        os.kill(pid, signal.SIGCONT)
-    return time.monotonic()
 
 
 def still_from(samples, reel):
@@ -52,16 +38,13 @@ def still_from(samples, reel):
 
 def test(program):
     with harness.Desktop() as desktop:
-        desktop.start(program)
-        desktop.window()
-        pressed, clicked = harness.click_start(desktop)
-        play = harness.Play(harness.Watch())
-        # A normal game (the first ones are, until a jackpot: each costs 11 eco points) whose
+        play, pressed, clicked = harness.start_playing(desktop, program)
+        # A normal game (the first ones are, until a jackpot: each costs its eco points) whose
         # start was seen early enough to freeze before its left stop.
         for games in range(1, 6):
             play.run_until(games, harness.LONGEST_GAME + 10, interval=0.02)
             earliest, latest = play.starts[games]
-            normal = play.watch.number("エコポイント") == -11 * games
+            normal = play.watch.number("エコポイント") == -harness.GAME_COST * games
             if games == 1:
                 play.check_first_game(clicked, pressed)
             while normal and time.monotonic() < latest + FREEZE_AT:
@@ -71,7 +54,7 @@ def test(program):
         else:
             raise harness.Failure("no game let the freeze come before its left stop")
 
-        continued = freeze(desktop, FREEZE)
+        _, continued = harness.freeze(desktop, FREEZE)
         samples = []
         while time.monotonic() < continued + 2.2:
             began = time.monotonic()

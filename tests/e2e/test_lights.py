@@ -51,7 +51,7 @@ def test(program):
             value = harness.board_value(harness.accessible_nodes(), "総回転数")
             return int(value) if value else 0
         harness.wait_for("the first game", lambda: games() >= 1, 10, 0.1)
-        # A game without a reach takes 5.5 s, one with a reach at most about 22 s.
+        # A game without a reach takes harness.PLAIN_GAME, one with a reach at most about 22 s.
         harness.wait_for("the games count to grow", lambda: games() >= 3, 60, 0.2)
         check(desktop.program.poll() is None, "the program ended")
 

@@ -26,9 +26,10 @@ SAID = [
     "２ 大 境",                                              # game 2, in kakuhen mode
     "リーチ ７", "ノーマルリーチ", "７ ６ ７、リーチはずれ",  # game 3
 ]
-# From Start to game 3's end: 1.5 s to the first game, about 3 + 13.5 + 11.6 s for game 1 at
-# the longest, 3.9 s for game 2 and about 3 + 11.5 s for game 3; twice that for a slow machine.
-BOUND = 100
+# From Start to game 3's end: the first game's wait, game 1 (a reach with a re-lottery) and
+# game 3 (a reach) each no longer than the longest game, game 2 a kakuhen game without one;
+# twice that for a slow machine.
+BOUND = 2 * (harness.FIRST_GAME + 2 * harness.LONGEST_GAME + harness.KAKUHEN_GAME)
 
 
 def test(program):
@@ -74,7 +75,8 @@ def test(program):
             rate = (len(times) - 1) / (times[-1] - times[0])
             check(rate < 1.0, f"Orca spoke {rate:.2f} phrases a second")
             # The reels did tell Orca of every spin step; it spoke none of them.
-            renamed = orca.log().count("accessible-name for [label | reels:")
+            renamed = orca.log().count(
+                "accessible-name for [label | " + harness.REELS_PREFIX.rstrip())
             check(renamed > 200, f"only {renamed} reel name changes reached Orca")
             print(f"{renamed} reel name changes reached Orca, none spoken")
 
@@ -85,7 +87,8 @@ def test(program):
                 heard += orca.press("KP_Page_Up")
             print(f"Flat review read: {heard}")
             check("QUINDARO" in heard, f"flat review did not read the title as one word: {heard}")
-            check(any(re.fullmatch(r"reels: \S \S \S", t) for t in heard),
+            reels_line = re.escape(harness.REELS_PREFIX) + r"\S \S \S"
+            check(any(re.fullmatch(reels_line, t) for t in heard),
                   f"flat review did not read the reels as one line: {heard}")
             check(any(re.fullmatch(r"エコポイント -?\d+", t) for t in heard),
                   f"flat review did not read a board row with its caption: {heard}")

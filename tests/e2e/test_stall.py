@@ -5,52 +5,40 @@ two more games at once and spin the reels in a blur.
 
 After it continues: the left stop, due during the freeze, comes at once; the games count grows
 by at most 1 in the next 1.5 s (in fact not at all: the frozen game still has its right and
-centre stops and the pause before the next game, 3.5 s, to go); the reels turn at their pace;
+centre stops and the pause before the next game to go, REST_OF_GAME); the reels turn at their
+pace;
 the next games come at theirs; and the window answers the screen reader throughout.
 """
 
-import os
-import signal
 import time
 
 import harness
 from harness import check
 
 FREEZE = 10.0
-# The rest of the frozen game once it continues: right stop 1 s, centre stop 1 s later, the
-# next game 1.5 s after that.
-REST_OF_GAME = 3.5
+# The rest of the frozen game once it continues: the right stop, the centre stop, and the
+# pause before the next game.
+REST_OF_GAME = harness.PACE["normal"]["right"] + harness.PACE["normal"]["centre"] + \
+    harness.FIRST_GAME
 
 
 def test(program):
     with harness.Desktop() as desktop:
-        desktop.start(program)
-        desktop.window()
-        pressed, clicked = harness.click_start(desktop)
-        play = harness.Play(harness.Watch())
+        play, pressed, clicked = harness.start_playing(desktop, program)
         play.run_until(1, 10, interval=0.03)
         play.check_first_game(clicked, pressed)
         earliest, latest = play.starts[1]
-        # Halfway through the first spin: the left reel stops 2 s after the game starts.
-        while time.monotonic() < latest + 1.0:
+        # Halfway through the first spin, before the left reel stops.
+        while time.monotonic() < latest + harness.PACE["normal"]["left"] / 2:
             play.poll()
             time.sleep(0.03)
         check(play.games == 1, f"{play.games} games before the freeze")
-        check(time.monotonic() < earliest + 1.8, "the freeze came too late in the spin")
+        check(time.monotonic() < earliest + harness.PACE["normal"]["left"] - 0.2,
+              "the freeze came too late in the spin")
         spinning = play.samples[-1][1]
 
-        pid = desktop.program.pid
-        stop_sent = time.monotonic()
-        os.kill(pid, signal.SIGSTOP)
-        try:
-            harness.wait_for("the program to stop",
-                             lambda: (harness.process_stat(pid) or ("",))[0] == "T", 5, 0.01)
-            stopped = time.monotonic()
-            # The freeze itself is what is under test: the program stands still this long.
-            time.sleep(max(0.0, stopped + FREEZE - time.monotonic()))
-        finally:
-            os.kill(pid, signal.SIGCONT)
-        continued = time.monotonic()
+        # The freeze itself is what is under test: the program stands still this long.
+        stop_sent, continued = harness.freeze(desktop, FREEZE)
         play.paused(continued - stop_sent)
 
         # The next 1.5 s, polled closely: the left reel stops at once, the others turn on.

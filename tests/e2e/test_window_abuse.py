@@ -29,7 +29,7 @@ END_POINT = (9780 / TWIPS + 6, (2460 + 375 / 2) / TWIPS)
 LEGEND = (960 / TWIPS, 9180 / TWIPS, 2115 / TWIPS, 285 / TWIPS)  # "７ 環 境 大 切", magenta
 # A group notice, which can first start at the first reach (3 s into the first game), leaves
 # its words parked right of the curtain; before any can have run that area is bare.
-FIRST_REACH = harness.FIRST_GAME + 3.0
+FIRST_REACH = harness.FIRST_GAME + harness.PACE["normal"]["left"] + harness.PACE["normal"]["right"]
 
 
 def map_state(desktop, window):

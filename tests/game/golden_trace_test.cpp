@@ -44,11 +44,7 @@ class Recorder final : public TickSink {
 
   void recordChanges() {
     Machine& m = game_.machine();
-    const auto changed = m.form.takeChanges();
-    for (ControlId id = 0; id < ids::kControlCount; ++id) {
-      if (changed.test(id)) fold_.control(m.form, id);
-    }
-    fold_.formLevel(m);
+    fold_.changes(m, m.form.takeChanges());
   }
 
  private:

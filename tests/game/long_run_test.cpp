@@ -5,8 +5,8 @@
 
 #include "common/draw.h"
 #include "game/game.h"
+#include "support/play_check.h"
 #include "support/scripted_draws.h"
-#include "verify/play_check.h"
 
 namespace quindaro {
 namespace {
@@ -15,12 +15,12 @@ TEST(LongRun, HundredThousandGamesWithTheProgramsGenerator) {
   ClockReseededSource source;
   UniformDrawer draws(source);
   Game game(draws);
-  verify::PlayCheck check(game);
+  testing::PlayCheck check(game);
   check.play(100'000);
   ASSERT_TRUE(check.ok()) << check.failure();
   EXPECT_GE(check.games(), 100'000u);
-  EXPECT_LE(check.longestGap(), verify::PlayCheck::kLongestGame);
-  EXPECT_GE(check.shortestGap(), verify::PlayCheck::kShortestGame);
+  EXPECT_LE(check.longestGap(), testing::PlayCheck::kLongestGame);
+  EXPECT_GE(check.shortestGap(), testing::PlayCheck::kShortestGame);
   // Enough happened for the counts above to mean something.
   EXPECT_GT(check.reaches(), 10'000u);
   EXPECT_GT(check.jackpots(), 1'000u);
@@ -31,7 +31,7 @@ TEST(LongRun, CheckerCatchesAStallAndABoardOutOfStep) {
   {
     SeededDrawer draws(7);
     Game game(draws);
-    verify::PlayCheck check(game);
+    testing::PlayCheck check(game);
     check.play(3);
     ASSERT_TRUE(check.ok()) << check.failure();
     // A chain that never ends: the centre reel stopped under a poller that waits for it.
@@ -46,7 +46,7 @@ TEST(LongRun, CheckerCatchesAStallAndABoardOutOfStep) {
   {
     SeededDrawer draws(7);
     Game game(draws);
-    verify::PlayCheck check(game);
+    testing::PlayCheck check(game);
     check.play(3);
     Bump(game.machine(), slot::kEcoPoints, -1);
     check.play(check.games() + 10);

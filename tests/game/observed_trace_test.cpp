@@ -83,10 +83,7 @@ class ObservedRecorder final : public TickSink {
     for (const ControlId id : watched_) fold_.control(m.form, id);
     auto changed = m.form.takeChanges();
     for (const ControlId id : watched_) changed.reset(id);
-    for (ControlId id = 0; id < ids::kControlCount; ++id) {
-      if (changed.test(id)) fold_.control(m.form, id);
-    }
-    fold_.formLevel(m);
+    fold_.changes(m, changed);
   }
 
  private:

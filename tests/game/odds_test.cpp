@@ -8,8 +8,8 @@
 
 #include "board/board.h"
 #include "game/game.h"
+#include "support/play_check.h"
 #include "support/scripted_draws.h"
-#include "verify/play_check.h"
 
 namespace quindaro {
 namespace {
@@ -69,8 +69,8 @@ class OddsCounter final : public TickSink {
     Machine& m = game_.machine();
     game_.clickStart();
     while (!done_) {
-      m.timers.runUntil(m.timers.now() + verify::PlayCheck::kLongestGame, *this);
-      if (m.timers.now() - lastStart_ > verify::PlayCheck::kLongestGame) {
+      m.timers.runUntil(m.timers.now() + testing::PlayCheck::kLongestGame, *this);
+      if (m.timers.now() - lastStart_ > testing::PlayCheck::kLongestGame) {
         ADD_FAILURE() << "play stalled after " << total() << " games";
         return;
       }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <ostream>
 #include <string_view>
@@ -85,6 +86,14 @@ struct TraceFold {
       }
     }
     if (text != nullptr) *text << '\n';
+  }
+
+  // The controls in `changed`, in id order, then the form-level state.
+  void changes(const Machine& m, const std::bitset<ids::kControlCount>& changed) {
+    for (ControlId id = 0; id < ids::kControlCount; ++id) {
+      if (changed.test(id)) control(m.form, id);
+    }
+    formLevel(m);
   }
 
   // The hidden fields, the form-level integers and the buttons.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/colour.h"
+#include "machine/layout.h"
 #include "machine/printers.h"
 
 namespace quindaro {
@@ -29,7 +30,7 @@ std::vector<ControlId> expectedStacking() {
 }
 
 TEST(FormStacking, PaintsEveryGraphicalControlOnceInTheDesignedOrder) {
-  const auto order = Form::stackingOrder();
+  const auto order = layout::stackingOrder();
   const std::vector<ControlId> actual(order.begin(), order.end());
   EXPECT_EQ(actual, expectedStacking());
   EXPECT_EQ(std::set<ControlId>(actual.begin(), actual.end()).size(),

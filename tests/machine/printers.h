@@ -17,9 +17,10 @@ inline void PrintTo(const Rect& r, std::ostream* os) {
   *os << "{" << r.left << ", " << r.top << ", " << r.width << " x " << r.height << "}";
 }
 
+inline void PrintTo(Align a, std::ostream* os) { *os << alignName(a); }
+
 inline void PrintTo(const Font& f, std::ostream* os) {
-  static constexpr const char* kFaces[] = {"ProportionalGothic", "PopStyle", "HeavyGothic"};
-  *os << kFaces[static_cast<int>(f.face)] << " " << f.centiPoints << (f.bold ? " bold" : "")
+  *os << faceName(f.face) << " " << f.centiPoints << (f.bold ? " bold" : "")
       << (f.italic ? " italic" : "");
 }
 

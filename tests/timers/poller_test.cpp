@@ -5,13 +5,8 @@
 #include "timers/scheduler.h"
 #include "timers/tick_recorder.h"
 
-namespace quindaro {
+namespace quindaro::timertest {
 namespace {
-
-using testing::stage;
-using testing::Tick;
-using testing::TickRecorder;
-using enum TimerId;
 
 // A poller whose condition is false is parked after its tick: nothing is due for it until
 // another timer ticks, and then it is due exactly 1 ms after that tick.
@@ -199,4 +194,4 @@ TEST(SchedulerPoller, WorksWhenAFreeRunningPollerWould) {
 }
 
 }  // namespace
-}  // namespace quindaro
+}  // namespace quindaro::timertest

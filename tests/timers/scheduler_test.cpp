@@ -9,13 +9,8 @@
 
 #include "timers/tick_recorder.h"
 
-namespace quindaro {
+namespace quindaro::timertest {
 namespace {
-
-using testing::stage;
-using testing::Tick;
-using testing::TickRecorder;
-using enum TimerId;
 
 // The three ways the scheduler is driven: the virtual clock of the tests, and the real clock
 // of the program read either on time every millisecond or a little late at every deadline.
@@ -488,4 +483,4 @@ TEST(SchedulerRealClock, EnablingOutsideAHandlerCountsFromTheClock) {
 }
 
 }  // namespace
-}  // namespace quindaro
+}  // namespace quindaro::timertest

@@ -62,3 +62,11 @@ inline TickRecorder::Action stage(TimerId self, std::function<void(Scheduler&)> 
 }
 
 }  // namespace quindaro::testing
+
+// Where the scheduler's tests are written: the recorder's names, and the timers by theirs.
+namespace quindaro::timertest {
+using testing::stage;
+using testing::Tick;
+using testing::TickRecorder;
+using enum TimerId;
+}  // namespace quindaro::timertest

@@ -49,7 +49,9 @@ class FakeMachine {
     this.started = null;
     this.clock = 0;
     this.advances = [];
+    this.halted = false;
   }
+  halt() { this.halted = true; }
   takePhrase(now) {
     if (this.phrases.length === 0 || this.phrases[0][0] > now) return null;
     return this.phrases.shift()[1];
@@ -60,8 +62,8 @@ class FakeMachine {
     this.clock = now;
     this.advances.push(now);
   }
-  nextDeadline() {
-    if (this.started === null) return null;
+  nextWake() {
+    if (this.halted || this.started === null) return null;
     const ticks = Math.floor((this.clock - this.started) / this.period) + 1;
     const tick = this.started + ticks * this.period;
     return this.phrases.length > 0 ? Math.min(tick, this.phrases[0][0]) : tick;
@@ -140,6 +142,7 @@ test('End stops every wake-up for good, hidden or shown', () => {
   host.clickStart();
   pageClock.advance(60);
   host.end();
+  assert.ok(machine.halted, 'End left the machine running');
   assert.equal(pageClock.timers.size, 0);
   const count = machine.advances.length;
   host.setHidden(true);

@@ -1,7 +1,7 @@
-// What the native program plays for a seed (`quindaro --seed N`, whose draws it takes from the
-// program itself), for the browser tests to hold the page to, on the virtual clock: the reels
-// at the end of each of the first games, and every phrase the narrator says meanwhile, with
-// the host taking each phrase as soon as it is due, as the page does.
+// What the native program plays for a seed (`quindaro --seed N`, whose host this runs), for the
+// browser tests to hold the page to, on the virtual clock: the reels at the end of each of the
+// first games, and every phrase the narrator says meanwhile, each taken as soon as it is due,
+// as the page does.
 //
 //   quindaro_web_reference SEED GAMES
 //   game 1 5500 大大大      (the game, the machine's time its reels last changed, the reels)
@@ -9,7 +9,6 @@
 //
 // A game ends where the next one begins: the games count rises as a game starts, so the
 // reels a game ends on are the last shown while the count still reads that game.
-#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -17,56 +16,43 @@
 #include <string>
 #include <string_view>
 
-#include "app/machine_host.h"
 #include "board/board.h"
-#include "common/draw.h"
-#include "game/game.h"
-#include "narration/narrator.h"
+#include "host/host.h"
 
 namespace quindaro {
 namespace {
 
-class Watch final : public TickSink {
+// Watches the machine just before each tick, so it sees what the tick before left.
+class Watch {
  public:
-  Watch(Game& game, std::int64_t games) : game_(game), games_(games) {}
+  Watch(const Machine& m, std::int64_t games) : m_(m), games_(games) {}
 
-  void onTick(TimerId id) override {
-    Machine& m = game_.machine();
-    Dispatch(m, id);
-    narrator_.afterTick(m, id);
-    const std::int64_t count = BoardValue(m, slot::kGames);
+  void beforeTick() {
+    const std::int64_t count = BoardValue(m_, slot::kGames);
     if (count != shownCount_ && shownCount_ > 0 && shownCount_ <= games_) {
       std::cout << "game " << shownCount_ << ' ' << stoppedAt_ << ' ' << reels_ << '\n';
     }
     const std::string now = reels();
-    if (count != shownCount_ || now != reels_) stoppedAt_ = m.timers.now();
+    if (count != shownCount_ || now != reels_) stoppedAt_ = lastTick_;
     shownCount_ = count;
     reels_ = now;
+    lastTick_ = m_.timers.now();
   }
 
   bool done() const { return shownCount_ > games_; }
 
-  // Plays up to the next tick or phrase, whichever comes first, and says a phrase due by then.
-  void step() {
-    Machine& m = game_.machine();
-    m.timers.runUntil(std::min(m.timers.nextDeadline(), narrator_.nextDue()), *this);
-    if (const auto phrase = narrator_.take(m.timers.now())) {
-      std::cout << "say " << m.timers.now() << ' ' << phrase->text << '\n';
-    }
-  }
-
  private:
   std::string reels() const {
     std::string text;
-    for (int r = 0; r < 3; ++r) text += game_.machine().form.label(Waku(r)).caption;
+    for (int r = 0; r < ids::kWakuCount; ++r) text += m_.form.label(Waku(r)).caption;
     return text;
   }
 
-  Game& game_;
-  Narrator narrator_;
+  const Machine& m_;
   std::int64_t games_;
   std::int64_t shownCount_ = 0;
   Millis stoppedAt_ = 0;
+  Millis lastTick_ = 0;  // the time of the tick whose effects the next call sees
   std::string reels_;
 };
 
@@ -87,10 +73,16 @@ int main(int argc, char** argv) {
     std::cerr << "usage: quindaro_web_reference SEED GAMES\n";
     return 2;
   }
-  quindaro::SeededDrawer draws = quindaro::seededProgramDraws(seed);
-  quindaro::Game game(draws);
-  quindaro::Watch watch(game, games);
-  game.clickStart();
-  while (!watch.done()) watch.step();
+  quindaro::Host host(seed);
+  quindaro::Watch watch(host.machine(), games);
+  host.setTickObserver([&](quindaro::TimerId) { watch.beforeTick(); });
+  host.clickStart(0);
+  // Up to the next tick or phrase, whichever comes first, and the phrase due by then.
+  while (!watch.done()) {
+    host.runUntil(host.nextWake());
+    if (const auto phrase = host.takePhrase(host.now())) {
+      std::cout << "say " << host.now() << ' ' << phrase->text << '\n';
+    }
+  }
   return 0;
 }

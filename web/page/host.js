@@ -1,7 +1,9 @@
 // The page's clock driver: what the window's host does with its monotonic clock, on the
-// page's. It forwards Start, and wakes once for the scheduler's next deadline, delivers what
-// is due, tells the page what changed, and arms the next wake-up: one timer at a time, none
-// while nothing is due. The scheduler keeps the timeline and its late-tick rule (a tick found
+// page's. The core's host in the module decides what is due, what is said and when to wake;
+// this only schedules the wake-ups. It forwards Start, and wakes once for the host's next
+// wake (the next tick or phrase), has the host advance to the clock, tells the page what
+// changed and what is said, and arms the next wake-up: one timer at a time, none while
+// nothing is due. The scheduler keeps the timeline and its late-tick rule (a tick found
 // later than the jitter tolerance runs at the real time less the tolerance, one tick per
 // late timer, never a burst), so a slow wake-up delays what follows and never squeezes it.
 //
@@ -66,6 +68,7 @@ export class Host {
   // End: every timer stops for good, as when the window closes.
   end() {
     this.ended = true;
+    this.machine.halt();
     this.disarm();
   }
 
@@ -105,7 +108,7 @@ export class Host {
   arm() {
     this.disarm();
     if (this.ended || this.hidden || !this.started) return;
-    const next = this.machine.nextDeadline();
+    const next = this.machine.nextWake();
     if (next === null) return;
     // A timer may come a fraction of a millisecond early by the page's clock; the next whole
     // millisecond is never early, and a wake-up that finds nothing due simply re-arms.

@@ -56,17 +56,17 @@ async function main() {
 
   const q = await window.createQuindaro();
   const machine = new Machine(q, asked.seed);
-  document.title = machine.windowCaption;
+  document.title = machine.layout.caption;
   const root = document.getElementById('machine');
   const narration = document.getElementById('narration');
-  const homePage = webAddress(machine.homePage);
+  const homePage = webAddress(machine.layout.homePage);
 
   let host = null;
   const end = () => {
     // A page cannot close its tab: the machine stops for good and says so.
     host.end();
     root.hidden = true;
-    say(message, `${machine.windowCaption} has ended. Reload the page to play again.`);
+    say(message, `${machine.layout.caption} has ended. Reload the page to play again.`);
   };
   const buttons = [
     () => host.clickStart(),

@@ -7,21 +7,22 @@
 // The elements are placed in twips converted to CSS pixels (15 twips to a pixel, as the
 // window's logical pixels), stacked in the window's painting order, and put in the document
 // in a reading order, so a screen reader meets them as it meets the window's labels.
-import { Align, Face, kDesktopColour } from './machine.js';
+import { kDesktopColour } from './machine.js';
 
-// The families the page's fonts are declared under (style.css), by face; the proportional
-// Gothic has a bold of its own, as in the window, where a synthesised one would barely show.
-function family(font) {
+// The families the page's fonts are declared under (style.css), by face (the module's Face);
+// the proportional Gothic has a bold of its own, as in the window, where a synthesised one
+// would barely show.
+function family(font, Face) {
   switch (font.face) {
-    case Face.Pop: return "'Quindaro Pop'";
-    case Face.Heavy: return "'Quindaro Heavy'";
+    case Face.PopStyle: return "'Quindaro Pop'";
+    case Face.HeavyGothic: return "'Quindaro Heavy'";
     default: return font.bold ? "'Quindaro Gothic Bold'" : "'Quindaro Gothic'";
   }
 }
 
 // The heavy Gothic is a black face by design; bold cannot make it heavier.
-function weight(font) {
-  if (font.face === Face.Heavy) return '900';
+function weight(font, Face) {
+  if (font.face === Face.HeavyGothic) return '900';
   return font.bold ? '700' : '400';
 }
 
@@ -42,9 +43,9 @@ function darker(value) {
   return (channel(16) << 16) | (channel(8) << 8) | channel(0);
 }
 
-function applyFont(style, font) {
-  style.fontFamily = family(font);
-  style.fontWeight = weight(font);
+function applyFont(style, font, Face) {
+  style.fontFamily = family(font, Face);
+  style.fontWeight = weight(font, Face);
   style.fontStyle = font.italic ? 'italic' : 'normal';
   style.fontSize = `${pixelSize(font)}px`;
 }
@@ -55,15 +56,16 @@ export class View {
   constructor(machine, root, picture, onButton) {
     this.machine = machine;
     this.root = root;
-    this.px = (twips) => twips / machine.twipsPerPixel;
+    const layout = machine.layout;
+    this.px = (twips) => twips / layout.twipsPerPixel;
     this.elements = new Map();
     this.readable = new Map();
     this.buttons = [];
 
-    root.style.width = `${this.px(machine.clientWidth)}px`;
-    root.style.height = `${this.px(machine.clientHeight)}px`;
-    picture.style.width = `${machine.pictureWidth}px`;
-    picture.style.height = `${machine.pictureHeight}px`;
+    root.style.width = `${this.px(layout.clientWidth)}px`;
+    root.style.height = `${this.px(layout.clientHeight)}px`;
+    picture.style.width = `${layout.pictureWidth}px`;
+    picture.style.height = `${layout.pictureHeight}px`;
 
     const order = machine.stackingOrder();
     const layer = new Map(order.map((id, i) => [id, i + 1]));
@@ -100,7 +102,7 @@ export class View {
 
     // The buttons lie above every graphical control, as the window's native buttons do.
     const top = String(order.length + 1);
-    for (let b = 0; b < machine.buttonCount; ++b) {
+    for (let b = 0; b < layout.buttonCount; ++b) {
       const face = machine.button(b);
       const button = document.createElement('button');
       button.type = 'button';
@@ -109,7 +111,7 @@ export class View {
       button.textContent = face.caption;
       button.dataset.button = face.caption;
       this.place(button.style, face.rect);
-      applyFont(button.style, face.font);
+      applyFont(button.style, face.font, machine.Face);
       button.style.zIndex = top;
       button.style.backgroundColor = cssColour(face.back);
       button.style.setProperty('--bevel', cssColour(darker(face.back)));
@@ -120,40 +122,23 @@ export class View {
     }
   }
 
-  // What a reader meets, in order: the feature captions at the top with the title among them
-  // (its letters read as one word, the lamp's Q first), the reels (read as one line) and what
-  // flashes over them, the board row by row (each caption with its value), and the legend
-  // class by class; the circles last, unread. The window reads its labels in the same items.
+  // What a reader meets, in order: the core's reading items (the window reads its labels in
+  // the same ones), each with its index there; then the circles, unread, in stacking order.
   readingItems(stacking) {
-    const m = this.machine;
-    const one = (name) => ({ members: [m.idOf(name)], prefix: '', separator: '' });
-    const range = (group, indexes) => indexes.map((i) => m.idOf(`${group}(${i})`));
-    const items = [
-      one('Siyou(4)'),
-      { members: [m.idOf('Tai(7)'), ...range('Tai', [0, 1, 2, 3, 4, 5, 6])], prefix: '',
-        separator: '' },
-      ...['Siyou(5)', 'Siyou(3)', 'Siyou(0)', 'Siyou(1)', 'Siyou(2)', 'Kaku'].map(one),
-      { members: range('Waku', [0, 1, 2]), prefix: 'reels: ', separator: ' ' },
-      ...[0, 1, 2, 3, 4].map((i) => one(`Eco(${i})`)),
-      ...[0, 1, 2, 3, 4, 5].map((i) => one(`Gun(${i})`)),
-      ...m.boardRows().map((row) => ({ members: row, prefix: '', separator: ' ' })),
-      ...[1, 2, 0, 3, 4].map((i) => one(`Han(${i})`)),
-    ];
+    const items = this.machine.readingItems().map((item, index) => ({ ...item, index }));
     const listed = new Set(items.flatMap((item) => item.members));
     for (const id of stacking) {
-      if (!listed.has(id)) items.push({ members: [id], prefix: '', separator: '' });
+      if (!listed.has(id)) items.push({ members: [id], index: -1 });
     }
     return items;
   }
 
-  // An item of several labels reads their shown captions as one, while any of them can be
-  // read; its labels themselves are hidden from readers.
+  // An item of several labels reads as the core reads it, while any of them can be read; its
+  // labels themselves are hidden from readers.
   readItem(item) {
     const m = this.machine;
-    const labels = item.members.map((id) => m.label(id));
-    const shown = labels.filter((l) => l.visible && l.caption !== '').map((l) => l.caption);
-    item.element.textContent = item.prefix + shown.join(item.separator);
-    if (labels.some((l) => this.readableLabel(l))) {
+    item.element.textContent = m.readingText(item.index);
+    if (item.members.some((id) => this.readableLabel(m.label(id)))) {
       item.element.removeAttribute('aria-hidden');
     } else {
       item.element.setAttribute('aria-hidden', 'true');
@@ -173,16 +158,17 @@ export class View {
     const r = label.rect;
     const px = (t) => Math.round(this.px(t));
     return label.visible && label.caption !== '' &&
-        px(r.left + r.width) > 0 && px(r.left) < px(this.machine.clientWidth) &&
-        px(r.top + r.height) > 0 && px(r.top) < px(this.machine.clientHeight);
+        px(r.left + r.width) > 0 && px(r.left) < px(this.machine.layout.clientWidth) &&
+        px(r.top + r.height) > 0 && px(r.top) < px(this.machine.layout.clientHeight);
   }
 
   styleLabel(element, label, first) {
     const style = element.style;
     if (first) {
+      const { Align } = this.machine;
       style.justifyContent = label.align === Align.Left ? 'flex-start'
           : label.align === Align.Right ? 'flex-end' : 'center';
-      applyFont(style, label.font);
+      applyFont(style, label.font, this.machine.Face);
     }
     this.place(style, label.rect);
     // One line as tall as the label: its baseline then sits where the window puts it, the

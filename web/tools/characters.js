@@ -17,15 +17,13 @@ const createQuindaro = require(path.resolve(modulePath));
 const wasmBinary = fs.readFileSync(modulePath.replace(/\.js$/, '.wasm'));
 
 createQuindaro({ wasmBinary }).then((q) => {
-  const m = q._qd_create(1, 0, 0);
-  const text = (ptr, size) => q.UTF8ToString(ptr, size);
+  const m = new q.Machine(0, 0);
+  const layout = q.layout();
   let all = '0123456789-';
-  for (let id = 0; id < q._qd_control_count(); ++id) {
-    if (q._qd_is_label(id)) all += text(q._qd_caption(m, id), q._qd_caption_size(m, id));
-  }
-  for (let b = 0; b < q._qd_button_count(); ++b) all += q.UTF8ToString(q._qd_button_caption(m, b));
-  all += q.UTF8ToString(q._qd_window_caption());
-  q._qd_destroy(m);
+  for (let id = 0; id < layout.labelCount; ++id) all += m.label(id).caption;
+  for (let b = 0; b < layout.buttonCount; ++b) all += m.button(b).caption;
+  all += layout.caption;
+  m.delete();
   const characters = [...new Set([...all])].filter((c) => c.trim() !== '' || c === ' ').sort();
   fs.writeFileSync(output, characters.join('') + '\n');
 });

@@ -210,6 +210,25 @@ double rowShare(int first, int last) {
   return static_cast<double>(last - first + 1) / rules::kKindDraw;
 }
 
+// The reaches drawn from one lottery table, `p` the chance of drawing from it: a row's
+// outcomes run from the one after the previous row's last to its own. Each row's reaches are
+// counted under its presentation and its kind; `lead(row, pRow, chain, t)` adds where the row
+// leads, `t` the timeline of its presentation.
+template <typename Lead>
+void reachesOf(std::span<const rules::LotteryRow> rows, double p, int mode, GameFromState& g,
+               Lead lead) {
+  for (int first = 0; const rules::LotteryRow& row : rows) {
+    const double pRow = p * rowShare(first, row.last);
+    first = row.last + 1;
+    const auto c = static_cast<std::size_t>(presentationOf(row));
+    const Presentation& chain = kPresentations[c];
+    const Timeline t = timeline(mode, chain);
+    g.presentations[c] += pRow;
+    g.kindReaches[static_cast<std::size_t>(row.kind)] += pRow;
+    lead(row, pRow, chain, t);
+  }
+}
+
 GameFromState gameFrom(int mode, int p) {
   GameFromState g;
   const auto m = static_cast<std::size_t>(mode);
@@ -228,57 +247,45 @@ GameFromState gameFrom(int mode, int p) {
   // Given a reach the left symbol is uniform: neither the reach nor the hit depends on it.
   for (int left = 0; left < kStrip; ++left) {
     const double pLeft = reach / kStrip;
-    // A row's outcomes run from the one after the previous row's last to its own.
-    for (int first = 0; const rules::LotteryRow& row : rules::kHitRows) {
-      const double pRow = pLeft * hit * rowShare(first, row.last);
-      first = row.last + 1;
-      const auto c = static_cast<std::size_t>(presentationOf(row));
-      const Presentation& chain = kPresentations[c];
-      const Timeline t = timeline(mode, chain);
-      g.presentations[c] += pRow;
-      g.kindReaches[static_cast<std::size_t>(row.kind)] += pRow;
-      g.kindHits[static_cast<std::size_t>(row.kind)] += pRow;
-      const bool kakuhen = isKakuhenSymbol(left);
-      if (kakuhen) {
-        g.kakuhenJackpots += pRow;
-      } else {
-        g.normalJackpots += pRow * (1 - promote);
-        g.promotions += pRow * promote;
-      }
-      for (const auto& [target, pTarget] : targets(row.target, left)) {
-        const double pt = pRow * pTarget;
-        std::int64_t resolve = stopTime(t, p, target);
-        if (chain.restart)
-          resolve += interval(chain.restart->stand) + interval(chain.restart->show);
-        // The winning stage sets Pos1 = Pos0 = the left symbol.
-        const int won = stateOf(kKakuhenMode, left);
-        if (kakuhen) {
-          g.add(pt, resolve + celebration(), won);
-          g.jackpotInto[kKakuhenMode] += pt;
-          continue;
-        }
-        g.add(pt * (1 - promote), resolve + celebration(), stateOf(kNormalMode, left));
-        g.jackpotInto[kNormalMode] += pt * (1 - promote);
-        g.add(pt * promote, resolve + relotterySpin() + celebration(),
-              stateOf(kKakuhenMode, mod14(left + relotteryTicks())));
-        g.jackpotInto[kKakuhenMode] += pt * promote;
-      }
-    }
-    // A row's outcomes run from the one after the previous row's last to its own.
-    for (int first = 0; const rules::LotteryRow& row : rules::kMissRows) {
-      const double pRow = pLeft * (1 - hit) * rowShare(first, row.last);
-      first = row.last + 1;
-      const auto c = static_cast<std::size_t>(presentationOf(row));
-      const Presentation& chain = kPresentations[c];
-      const Timeline t = timeline(mode, chain);
-      g.presentations[c] += pRow;
-      g.kindReaches[static_cast<std::size_t>(row.kind)] += pRow;
-      for (const auto& [target, pTarget] : targets(row.target, left)) {
-        // The reel stops where its last tick left it: showing the target, Pos1 one on.
-        g.add(pRow * pTarget, stopTime(t, p, target) + interval(TimerId::Timer8),
-              stateOf(mode, mod14(target + 1)));
-      }
-    }
+    reachesOf(rules::kHitRows, pLeft * hit, mode, g,
+              [&](const rules::LotteryRow& row, double pRow, const Presentation& chain,
+                  const Timeline& t) {
+                g.kindHits[static_cast<std::size_t>(row.kind)] += pRow;
+                const bool kakuhen = isKakuhenSymbol(left);
+                if (kakuhen) {
+                  g.kakuhenJackpots += pRow;
+                } else {
+                  g.normalJackpots += pRow * (1 - promote);
+                  g.promotions += pRow * promote;
+                }
+                for (const auto& [target, pTarget] : targets(row.target, left)) {
+                  const double pt = pRow * pTarget;
+                  std::int64_t resolve = stopTime(t, p, target);
+                  if (chain.restart)
+                    resolve += interval(chain.restart->stand) + interval(chain.restart->show);
+                  // The winning stage sets Pos1 = Pos0 = the left symbol.
+                  const int won = stateOf(kKakuhenMode, left);
+                  if (kakuhen) {
+                    g.add(pt, resolve + celebration(), won);
+                    g.jackpotInto[kKakuhenMode] += pt;
+                    continue;
+                  }
+                  g.add(pt * (1 - promote), resolve + celebration(), stateOf(kNormalMode, left));
+                  g.jackpotInto[kNormalMode] += pt * (1 - promote);
+                  g.add(pt * promote, resolve + relotterySpin() + celebration(),
+                        stateOf(kKakuhenMode, mod14(left + relotteryTicks())));
+                  g.jackpotInto[kKakuhenMode] += pt * promote;
+                }
+              });
+    reachesOf(
+        rules::kMissRows, pLeft * (1 - hit), mode, g,
+        [&](const rules::LotteryRow& row, double pRow, const Presentation&, const Timeline& t) {
+          for (const auto& [target, pTarget] : targets(row.target, left)) {
+            // The reel stops where its last tick left it: showing the target, Pos1 one on.
+            g.add(pRow * pTarget, stopTime(t, p, target) + interval(TimerId::Timer8),
+                  stateOf(mode, mod14(target + 1)));
+          }
+        });
   }
   return g;
 }

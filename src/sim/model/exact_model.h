@@ -26,10 +26,11 @@ inline constexpr int kNormalMode = 0;
 inline constexpr int kKakuhenMode = 1;
 inline constexpr int kModeCount = 2;
 
-// Index of per-kind arrays: a reach's presentation kind by the board slots that count it.
-inline constexpr int kNormalKind = 0;  // slots 14/15: chains Hit1, Hit2, Out1
-inline constexpr int kSuperKind = 1;   // slots 16/17
-inline constexpr int kGroupKind = 2;   // slots 18/19
+// Index of per-kind arrays: a reach's presentation kind, as the board counts it (each kind's
+// reaches and hits in a pair of slots of its own).
+inline constexpr int kNormalKind = 0;
+inline constexpr int kSuperKind = 1;
+inline constexpr int kGroupKind = 2;
 inline constexpr int kKindCount = 3;
 
 // Index of per-presentation arrays: the chain the reach lottery starts.
@@ -77,13 +78,13 @@ struct SessionSums {
   std::array<double, kPresentationCount> presentations{};  // reaches by the chain started
   double lamps = 0;                                        // hits whose Hit tick enables Pre1
   double jackpots = 0;                                     // all jackpots (one Resolve each)
-  double kakuhenJackpots = 0;  // winning symbol kakuhen: slot 12 +1, no draw
-  double normalJackpots = 0;   // slot 13 +1
-  double promotions = 0;       // re-lottery promotions: slots 12 and 23 +1
-  double spent = 0;            // eco points: 11 per game started outside kakuhen mode
-  double paid = 0;             // eco points: 350 per celebration end
+  double kakuhenJackpots = 0;  // won on a kakuhen symbol (no re-lottery is drawn)
+  double normalJackpots = 0;   // won on a normal symbol and not promoted
+  double promotions = 0;       // won on a normal symbol and promoted by the re-lottery
+  double spent = 0;            // eco points: a game's cost for each started outside kakuhen mode
+  double paid = 0;             // eco points: the payout at each celebration's end
   double balance = 0;          // final balance paid - spent: the mean final balance
-  double playTimeMs = 0;       // time of the (G+1)-th Timer8 tick: 1500 + the game lengths
+  double playTimeMs = 0;       // time of the (G+1)-th Timer8 tick: the first, then the games
   std::array<double, kModeCount> droughtsStarted{};  // droughts whose first game is <= G
   double chainsCompleted = 0;   // chains whose closing normal jackpot is in a game <= G
   double chainsUnfinished = 0;  // chains still running at the session's end
@@ -93,18 +94,18 @@ struct ExactFigures {
   std::uint64_t games = 0;  // G, games per session
 
   // Per game, by mode: these do not depend on G.
-  std::array<double, kModeCount> reachRate{};            // reaches / games: 12/77, 8/21
-  std::array<double, kModeCount> hitPerReach{};          // hits / reaches: 1/9, 1/3
-  std::array<double, kModeCount> jackpotRate{};          // hits / games: 4/231, 8/63
-  std::array<double, kModeCount> jackpotOneIn{};         // games / hits: 57.75, 7.875
-  std::array<std::int64_t, kModeCount> noReachGameMs{};  // a game without a reach: 5500, 3900
+  std::array<double, kModeCount> reachRate{};            // reaches / games
+  std::array<double, kModeCount> hitPerReach{};          // hits / reaches
+  std::array<double, kModeCount> jackpotRate{};          // hits / games
+  std::array<double, kModeCount> jackpotOneIn{};         // games / hits
+  std::array<std::int64_t, kModeCount> noReachGameMs{};  // a game without a reach
 
   // Per jackpot and per hit: these do not depend on G either.
-  double kakuhenShare = 0;                      // (kakuhen jackpots + promotions) / jackpots: 17/35
-  double promotionsPerJackpot = 0;              // promotions / jackpots: 9/70
-  double lampShare = 0;                         // lamps / hits: 4/15
-  std::int64_t jackpotResolveToNextGameMs = 0;  // Resolve to the next game's start: 8600
-  std::int64_t promotionResolveToNextGameMs = 0;  // the same after a re-lottery: 11600
+  double kakuhenShare = 0;                        // (kakuhen jackpots + promotions) / jackpots
+  double promotionsPerJackpot = 0;                // promotions / jackpots
+  double lampShare = 0;                           // lamps / hits
+  std::int64_t jackpotResolveToNextGameMs = 0;    // Resolve to the next game's start
+  std::int64_t promotionResolveToNextGameMs = 0;  // the same after a re-lottery
 
   // Expected sums over a session of G games.
   SessionSums expected;
@@ -117,10 +118,10 @@ struct ExactFigures {
   std::array<double, kKindCount> kindHitRate{};  // hits of the kind / reaches of the kind
   std::array<double, kPresentationCount> presentationShare{};  // by chain / all reaches
   double ecoPerGame = 0;                                       // balance / G
-  double ecoPerHour = 0;                                       // balance x 3,600,000 / play time
+  double ecoPerHour = 0;                                       // balance per hour of play time
   double payoutRatio = 0;                                      // paid / spent
-  double gamesPerHour = 0;                                     // 3,600,000 x G / play time
-  double meanGameMs = 0;                                       // (play time - 1500) / G
+  double gamesPerHour = 0;                                     // G per hour of play time
+  double meanGameMs = 0;  // (play time - the first Timer8 tick's) / G
 
   // Distributions below are maps from a length to its probability or expected count;
   // lengths whose probability is below 1e-18 are left out.
@@ -129,12 +130,12 @@ struct ExactFigures {
   std::map<std::int64_t, double> gameLengths;            // expected share of the G games
   std::map<std::int64_t, double> stationaryGameLengths;  // the same in the long run
   double stationaryMeanGameMs = 0;                       // mean game length in the long run
-  std::int64_t shortestGameMs = 0;                       // shortest possible game: 3900
-  std::int64_t longestGameMs = 0;                        // longest possible game: 28103
+  std::int64_t shortestGameMs = 0;                       // shortest possible game
+  std::int64_t longestGameMs = 0;                        // longest possible game
 
   // Chains: jackpots from a jackpot won in normal mode to the end of kakuhen mode.
   std::map<std::int64_t, double> chainLength;  // P(length = k), k >= 1, in the long run
-  double chainMean = 0;                        // mean length: 35/18
+  double chainMean = 0;                        // mean length
   // Expected number of chains of each length completed within the session (the measured
   // distribution counts only these; the unfinished are in expected.chainsUnfinished).
   std::map<std::int64_t, double> completedChains;
@@ -142,7 +143,7 @@ struct ExactFigures {
   // Droughts: games from a start point (Start, or the end of a celebration) up to and
   // including the next jackpot's game. Each is played wholly in the mode of its first game.
   std::array<std::map<std::int64_t, double>, kModeCount> droughtLength;  // P(length = d)
-  std::array<double, kModeCount> droughtMean{};                          // mean length: 231/4, 63/8
+  std::array<double, kModeCount> droughtMean{};                          // mean length
   // Over both modes: the mixture weighted by the expected droughts started in each mode.
   std::map<std::int64_t, double> droughtLengthOverall;
   // Expected number of completed droughts of each length within the session, per mode (a

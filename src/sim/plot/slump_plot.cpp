@@ -6,7 +6,6 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
-#include <QLocale>
 #include <QPainter>
 #include <QPolygonF>
 #include <QString>
@@ -14,10 +13,14 @@
 #include <QSvgGenerator>
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <limits>
 #include <stdexcept>
+#include <string_view>
+
+#include "common/decimal.h"
 
 namespace quindaro::sim {
 
@@ -99,17 +102,19 @@ QFont fontFor(TextRole role) {
   return font;
 }
 
-QLocale grouping() { return QLocale(QLocale::English, QLocale::UnitedStates); }
-
 // A whole number grouped by thousands, with a true minus sign.
 QString numberText(double value) {
-  // Adding 0.0 turns a -0 into 0.
-  QString text = grouping().toString(std::round(value) + 0.0, 'f', 0);
+  // Adding 0.0 turns a -0 into 0; a whole double's digits are exact in fixed notation.
+  char digits[400];
+  const auto end = std::to_chars(digits, digits + sizeof digits, std::round(value) + 0.0,
+                                 std::chars_format::fixed, 0)
+                       .ptr;
+  QString text = QString::fromStdString(groupedDigits(std::string_view(digits, end)));
   if (text.startsWith(u'-')) text.replace(0, 1, QChar(0x2212));
   return text;
 }
 
-QString countText(std::uint64_t n) { return grouping().toString(static_cast<qulonglong>(n)); }
+QString countText(std::uint64_t n) { return QString::fromStdString(groupedCount(n)); }
 
 QString plural(std::uint64_t n, const char* one, const char* many) {
   return countText(n) + u' ' + QString::fromLatin1(n == 1 ? one : many);

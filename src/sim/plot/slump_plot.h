@@ -7,43 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/plot/slump_plot_data.h"
+
 class QGuiApplication;
 
 namespace quindaro::sim {
-
-// What the slump graph shows: the eco balance of many sessions against the games played.
-// Every session starts at balance 0 before its first game; the graph draws that origin
-// itself, so the checkpoints start after game 0.
-struct SlumpPlotData {
-  std::uint64_t sessions = 0;
-  std::uint64_t gamesPerSession = 0;
-  // Empty: "QUINDARO: <sessions> sessions of <games> games".
-  std::string title;
-
-  // The quantiles of the balance over all sessions just after game `game` (its payout
-  // included), in ascending order of games.
-  struct Band {
-    std::uint64_t game = 0;
-    double q05 = 0, q25 = 0, q50 = 0, q75 = 0, q95 = 0;
-  };
-  std::vector<Band> bands;
-
-  // One session's balance at the checkpoints of `bands`, in the same order. Entries beyond
-  // the last band are not drawn.
-  struct Sample {
-    std::uint64_t session = 0;
-    std::vector<std::int64_t> balance;
-  };
-  std::vector<Sample> samples;
-
-  // `count` sessions ended with a balance b, from <= b < to. A bin with to <= from holds the
-  // single balance `from`.
-  struct Bin {
-    std::int64_t from = 0, to = 0;
-    std::uint64_t count = 0;
-  };
-  std::vector<Bin> finals;
-};
 
 enum class PlotFormat { Png, Svg };
 

@@ -5,6 +5,7 @@
 // table; the report is that table evaluated, and both renderings read only the report.
 
 #include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "sim/engine/run.h"
 #include "sim/model/exact_model.h"
+#include "sim/plot/slump_plot_data.h"
 #include "sim/report/stats.h"
 
 namespace quindaro::sim {
@@ -53,6 +55,8 @@ struct Topic {
 
 // Counts in ranges of a length, each as a share of all, beside the exact share.
 struct Distribution {
+  // The `to` of the last range, which has no end.
+  static constexpr std::int64_t kOpen = std::numeric_limits<std::int64_t>::max();
   struct Bin {
     std::int64_t from = 0, to = 0;  // both included
     std::uint64_t count = 0;
@@ -75,28 +79,6 @@ struct Claim {
   // Whether the claim lies within the measurement's judgement bound; nothing when the run
   // does not measure it (too few games, or none of what it counts).
   std::optional<bool> measuredAgrees;
-};
-
-// The slump graph's data: balances over sessions at each checkpoint, drawn from the counts.
-struct Slump {
-  struct Band {
-    std::uint64_t game = 0;
-    double q05 = 0, q25 = 0, q50 = 0, q75 = 0, q95 = 0;
-  };
-  struct Sample {
-    std::uint64_t session = 0;
-    std::vector<std::int64_t> balances;  // at the checkpoints' games
-  };
-  struct Bin {
-    std::int64_t from = 0, to = 0;  // final balances from, up to but not including to
-    std::uint64_t count = 0;
-  };
-  std::uint64_t sessions = 0;
-  std::uint64_t gamesPerSession = 0;
-  std::vector<std::uint64_t> games;  // the checkpoints
-  std::vector<Band> bands;
-  std::vector<Sample> samples;
-  std::vector<Bin> finals;
 };
 
 // The report: everything the text and the JSON show, made once from the counts.
@@ -132,6 +114,10 @@ std::size_t judgedFigures();
 Report makeReport(const Results& results, const ExactFigures& exact);
 std::string reportText(const Report& report);
 nlohmann::ordered_json reportJson(const Report& report);
-Slump slumpData(const Results& results);
+
+// What the slump graph draws of a run: the balances at its checkpoints over the sessions
+// played to their end, the first sessions' own, and the final balances in some forty bins;
+// titled with the run's shape and seed.
+SlumpPlotData slumpData(const Results& results);
 
 }  // namespace quindaro::sim

@@ -467,6 +467,13 @@ TEST_F(SimProgram, AnIncompleteSetIsNotASuccess) {
             "these are not the counts of the whole run.");
   const auto set = nlohmann::json::parse(readFile(path("set.json")));
   EXPECT_EQ(set["coverage"]["missing"], nlohmann::json::parse("[[2, 3]]"));
+  ASSERT_EQ(
+      run({"--games", "1", "--sessions", "2000", "--shard", "1/2", "--json", "half.json"}).status,
+      0);
+  EXPECT_EQ(run({"merge", "half.json"})
+                .out.rfind("INCOMPLETE: 1,000 of 2,000 sessions are missing or were cut short", 0),
+            0u)
+      << "the counts grouped by thousands";
 
   // SIGHUP stops a run as SIGTERM does; its shard, merged, is an incomplete set too.
   const int outFd = ::open(path(".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

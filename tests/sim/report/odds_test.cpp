@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "sim/report/odds_check.h"
+#include "support/odds_check.h"
 
 namespace quindaro::sim {
 namespace {

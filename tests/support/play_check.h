@@ -3,33 +3,65 @@
 // Long play with every game start checked. Free of any test framework, so that the long-run
 // program in bench/ checks exactly what the test suite checks.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "board/board.h"
 #include "common/decimal.h"
 #include "game/game.h"
+#include "machine/rules.h"
 #include "reels/reels.h"
 #include "timers/roster.h"
 #include "timers/scheduler.h"
 
-namespace quindaro::verify {
+namespace quindaro::testing {
 
 // Plays a Game and, at every game start, checks what must hold between games; after every
 // stage it checks that the reels show strip symbols. The first broken rule is kept as a
 // message and play stops.
 class PlayCheck final : public TickSink {
  public:
-  // The longest a game can take from one `Timer8` tick to the next: the right stop 3000 ms
-  // after the start, the decision and the lottery 2 ms later, the poller from 5001 ms after
-  // the lottery seeing its symbol at most 13 slow steps after the one shown at 5000 (so by
-  // 11501), a restart or neighbour hit showing the winner 2000 ms after that stop, and a
-  // re-lottery scheduling the next game 10100 ms after Resolve, 1500 ms before it starts.
-  static constexpr Millis kLongestGame = 3000 + 2 + 11501 + 2000 + 10100 + 1500;  // 28103
-  // The quickest game: kakuhen pace without a reach, 1000 + 700 + 700 + 1500.
-  static constexpr Millis kShortestGame = 3900;
+  // The longest a game can take from one `Timer8` tick to the next, from the rules and the
+  // roster: the right reel stops at the normal pace; Timer7 decides and Hit draws the
+  // presentation, whose first stage slows the centre reel; after its pause the poller looks,
+  // and its symbol comes at most a whole turn of the strip later, the poller acting on its
+  // next look; a restart stands and shows the winner; and a jackpot promoted by the
+  // re-lottery spins, celebrates, and schedules the next game.
+  static constexpr Millis kLongestGame = [] {
+    struct Presentation {
+      TimerId first, pause, poller;
+    };
+    Millis presentation = 0;  // the lottery to the centre reel's stop, at the most
+    for (const Presentation& p : {Presentation{TimerId::Hit1, TimerId::Hit11, TimerId::Hit12},
+                                  {TimerId::Hit2, TimerId::Hit20, TimerId::Hit21},
+                                  {TimerId::Hit3, TimerId::Hit32, TimerId::Hit33},
+                                  {TimerId::Hit4, TimerId::Hit42, TimerId::Hit43},
+                                  {TimerId::Out1, TimerId::Out11, TimerId::Out12},
+                                  {TimerId::Out2, TimerId::Out22, TimerId::Out23}}) {
+      presentation = std::max<Millis>(
+          presentation, startInterval(p.first) + startInterval(p.pause) +
+                            (kStripLength - 1) * rules::kSlowSpin + startInterval(p.poller));
+    }
+    Millis restart = 0;  // a restart's two stages
+    for (const auto& [stand, show] :
+         {std::pair{TimerId::Hit22, TimerId::Hit23}, {TimerId::Hit44, TimerId::Hit45}}) {
+      restart = std::max<Millis>(restart, startInterval(stand) + startInterval(show));
+    }
+    const Millis lottery = rules::kNormalPace.left + rules::kNormalPace.right +
+                           startInterval(TimerId::Timer7) + startInterval(TimerId::Hit);
+    const Millis promoted = startInterval(TimerId::Resel1) + startInterval(TimerId::Resel2) +
+                            startInterval(TimerId::Hitiv1) + startInterval(TimerId::Hitiv3) +
+                            startInterval(TimerId::Timer8);
+    return lottery + presentation + restart + promoted;
+  }();
+  // The quickest game: the kakuhen pace without a reach, then Timer8.
+  static constexpr Millis kShortestGame = rules::kKakuhenPace.left + rules::kKakuhenPace.right +
+                                          rules::kKakuhenPace.centre +
+                                          startInterval(TimerId::Timer8);
 
   explicit PlayCheck(Game& game) : game_(game) {
     for (int k = 0; k < kStripLength; ++k) indexTexts_[k] = decimalText(k);
@@ -204,4 +236,4 @@ class PlayCheck final : public TickSink {
   Millis shortestGap_ = Scheduler::kNever;
 };
 
-}  // namespace quindaro::verify
+}  // namespace quindaro::testing
