@@ -307,5 +307,31 @@ TEST(Narrator, SeedTwentyFourOpensWithASuperReachJackpot) {
                                      " 4ゲーム さいご 7 6 7 はずれ");
 }
 
+// "確変突入" is said when kakuhen mode begins and only then: a promotion during kakuhen mode
+// (seed 24, game 85) is not an entry, even after an earlier promotion that was one (game 82).
+TEST(Narrator, SaysKakuhenEntryOnlyWhenTheModeBegins) {
+  SeededDrawer draws(sessionSeed(24, 0));
+  Watched w(draws);
+  w.game.clickStart();
+  Machine& m = w.game.machine();
+  int entries = 0, entriesSaid = 0;
+  std::vector<std::string> game85;
+  bool kakuhen = false;
+  while (BoardValue(m, slot::kGames) <= 100) {
+    m.timers.runUntil(m.timers.nextDeadline(), w);
+    entries += m.kakuhen() && !kakuhen;
+    kakuhen = m.kakuhen();
+    for (std::string& s : w.drain()) {
+      entriesSaid += s == "確変突入";
+      if (BoardValue(m, slot::kGames) == 85) game85.push_back(std::move(s));
+    }
+  }
+  EXPECT_EQ(entriesSaid, entries);
+  EXPECT_EQ(entries, 2) << "the seed enters kakuhen mode at games 1 and 82";
+  const std::vector<std::string> expected{"リーチ ５、Eco予告", "スーパーリーチ",
+                                          "５ ５ ５、大当たり", "再抽選", "確変昇格 環"};
+  EXPECT_EQ(game85, expected);
+}
+
 }  // namespace
 }  // namespace quindaro
