@@ -7,12 +7,14 @@ namespace quindaro {
 
 // Runs the handler bound to a timer.
 void Dispatch(Machine& m, TimerId id);
-// Runs `count` consecutive ticks of a timer, in one step where its handler allows.
-void DispatchTicks(Machine& m, TimerId id, std::uint32_t count);
+// Runs `count` consecutive ticks of a timer, in one step where its handler allows; returns how
+// many were played (fewer only when the timer stopped itself).
+std::uint32_t DispatchTicks(Machine& m, TimerId id, std::uint32_t count);
 // For a host that shows nothing between ticks: the display-only repeating timers, whose runs
-// of ticks can be played in one step (the reels' spin steps, the title's chase and blink, the
-// kakuhen caption's blink, the premium lamp's), are computed when observed from now on. What
-// every other handler sees, draws and shows is as it would be tick by tick.
+// of ticks can be played in one step (the reels' spin steps and flashes, the title's chase and
+// blink, the kakuhen caption's blink, the premium lamp's, the notices), are computed when
+// observed from now on, each seen only by the timers whose handlers read or write what it
+// changes. What those handlers see, draw and do is as it would be tick by tick.
 void ComputeUnseenTicksWhenObserved(Machine& m);
 
 // The machine with its handlers bound: what the window drives and the tests play.
@@ -30,7 +32,9 @@ class Game final : public TickSink {
   void runFor(Millis span) { runUntil(machine_.timers.now() + span); }
 
   void onTick(TimerId id) override { Dispatch(machine_, id); }
-  void onTicks(TimerId id, std::uint32_t count) override { DispatchTicks(machine_, id, count); }
+  std::uint32_t onTicks(TimerId id, std::uint32_t count) override {
+    return DispatchTicks(machine_, id, count);
+  }
 
  private:
   Machine machine_;

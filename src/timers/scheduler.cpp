@@ -67,23 +67,46 @@ void Scheduler::disarm(Link self) {
   }
 }
 
+namespace {
+// The pollers of the roster, as a set.
+constexpr std::uint64_t kPollers = [] {
+  std::uint64_t bits = 0;
+  for (const RosterEntry& entry : kRoster) {
+    if (entry.pattern == Pattern::Poller) bits |= TimerSet::bit(entry.id);
+  }
+  return bits;
+}();
+}  // namespace
+
 void Scheduler::enable(TimerId id) {
-  const Link self = linkOf(index(id));
+  const std::size_t i = index(id);
+  const Link self = linkOf(i);
   Slot& slot = at(self);
   if (slot.enabled) return;
+  if (quiet_ && slot.pattern == Pattern::Poller && (enabled_ & kPollers) != 0) {
+    throw std::logic_error(
+        "two pollers at once, while a timer computed when observed leaves pollers parked");
+  }
   slot.enabled = true;
+  enabled_ |= bitOf(i);
   ++slot.generation;
   arm(self, now_ + slot.interval);
 }
 
 void Scheduler::stop(TimerId id) {
-  const Link self = linkOf(index(id));
+  const std::size_t i = index(id);
+  // Its ticks not handed over yet came before the stop.
+  if ((pending_ & bitOf(i)) != 0) handOverOne(i);
+  const Link self = linkOf(i);
   at(self).enabled = false;
+  enabled_ &= ~bitOf(i);
   disarm(self);
 }
 
 void Scheduler::setInterval(TimerId id, int milliseconds) {
-  const Link self = linkOf(index(id));
+  const std::size_t i = index(id);
+  if ((pending_ & bitOf(i)) != 0) handOverOne(i);
+  const Link self = linkOf(i);
   Slot& slot = at(self);
   slot.interval = static_cast<std::uint16_t>(
       std::clamp(milliseconds, static_cast<int>(kMinInterval), static_cast<int>(kMaxInterval)));
@@ -100,17 +123,84 @@ Millis Scheduler::nextDeadline() const {
 }
 
 void Scheduler::computeWhenObserved(TimerId id) {
-  const Link self = linkOf(index(id));
+  computeWhenObserved(id, TimerSet{});
+  runs_[index(id)].byAllOthers = true;
+  updateSeers();
+}
+
+void Scheduler::computeWhenObserved(TimerId id, TimerSet seenBy) {
+  const std::size_t i = index(id);
+  const Link self = linkOf(i);
   Slot& slot = at(self);
   if (slot.pattern != Pattern::Repeating) {
     throw std::invalid_argument("only a repeating timer can be computed when observed");
   }
-  if (slot.observed) return;
-  // One already armed moves among the others computed so, in its place in due order.
-  const bool armed = slot.armed;
-  if (armed) unlink(self);
-  slot.observed = true;
-  if (armed) link(self);
+  runs_[i].declared = seenBy.bits() & ~bitOf(i);
+  runs_[i].byAllOthers = false;
+  if (!slot.observed) {
+    // One already armed moves among the others computed so, in its place in due order.
+    const bool armed = slot.armed;
+    if (armed) unlink(self);
+    slot.observed = true;
+    observed_ |= bitOf(i);
+    if (armed) link(self);
+  }
+  updateSeers();
+}
+
+void Scheduler::updateSeers() {
+  sees_.fill(0);
+  conflicts_.fill(0);
+  quiet_ = false;
+  for (std::size_t i = 0; i < kTimerCount; ++i) {
+    if ((observed_ & bitOf(i)) == 0) continue;
+    Run& run = runs_[i];
+    run.seenBy = run.byAllOthers ? TimerSet::all().bits() & ~observed_ : run.declared;
+    if ((run.seenBy & kPollers) != kPollers) quiet_ = true;
+    for (std::size_t k = 0; k < kTimerCount; ++k) {
+      if ((run.seenBy & bitOf(k)) == 0) continue;
+      sees_[k] |= bitOf(i);
+      // Two runs one of which sees the other take turns, in both directions.
+      if ((observed_ & bitOf(k)) != 0) {
+        conflicts_[i] |= bitOf(k);
+        conflicts_[k] |= bitOf(i);
+      }
+    }
+  }
+}
+
+void Scheduler::handOverOne(std::size_t i) {
+  Run& run = runs_[i];
+  const std::uint32_t count = run.pending;
+  run.pending = 0;
+  pending_ &= ~bitOf(i);
+  if (sink_ == nullptr) throw std::logic_error("ticks left pending outside an advance");
+  const Millis now = now_;
+  const Millis deadline = tickDeadline_;
+  now_ = run.from;
+  tickDeadline_ = run.fromDeadline;
+  ++sinkCalls_;
+  const std::uint32_t played = sink_->onTicks(static_cast<TimerId>(i), count);
+  // A timer that stopped itself partway had no ticks after that.
+  ticks_ -= count - std::min(played, count);
+  now_ = now;
+  tickDeadline_ = deadline;
+}
+
+void Scheduler::handOver(std::uint64_t timers) {
+  // They commute (runs that do not take turns), so any order will do.
+  while (timers != 0) {
+    const auto i = static_cast<std::size_t>(std::countr_zero(timers));
+    timers &= timers - 1;
+    if ((pending_ & bitOf(i)) != 0) handOverOne(i);
+  }
+}
+
+bool Scheduler::wakesParked(std::uint64_t seenBy) const {
+  for (std::size_t p = 0; p < parkedCount_; ++p) {
+    if ((seenBy & bitOf(idOf(parked_[p]))) != 0) return true;
+  }
+  return false;
 }
 
 QUINDARO_HOT std::uint32_t Scheduler::begin(Link self, Millis clock) {
@@ -160,11 +250,14 @@ QUINDARO_HOT void Scheduler::finish(Link self, std::uint32_t generation, Millis 
   }
   // This tick's handler may have changed what the parked pollers wait for.
   if (parkedCount_ != 0) wakeParked();
-  if (continues) {
-    Millis next = last + slot.interval;
-    if (next <= clock) next = clock + slot.interval;  // at most one pending tick per timer
-    arm(self, next);
-  }
+  if (continues) rearm(self, last, clock);
+}
+
+QUINDARO_HOT void Scheduler::rearm(Link self, Millis last, Millis clock) {
+  const Millis interval = at(self).interval;
+  Millis next = last + interval;
+  if (next <= clock) next = clock + interval;  // at most one pending tick per timer
+  arm(self, next);
 }
 
 QUINDARO_HOT void Scheduler::deliver(Link self, Millis clock, TickSink& sink) {
@@ -176,54 +269,104 @@ QUINDARO_HOT void Scheduler::deliver(Link self, Millis clock, TickSink& sink) {
 }
 
 template <typename ClockFor>
-void Scheduler::deliverRun(Link self, Millis t, TickSink& sink, ClockFor clockFor) {
+void Scheduler::computeRun(Link self, Millis t, ClockFor clockFor) {
+  const std::size_t i = idOf(self);
+  Run& run = runs_[i];
+  // The runs it takes turns with have had their ticks before its first: those come first.
+  if (const std::uint64_t turns = pending_ & conflicts_[i]; turns != 0) handOver(turns);
   Slot& slot = at(self);
-  Millis clock = clockFor(slot.deadline());
-  const std::uint32_t generation = begin(self, clock);
-  // The first tick wakes the parked pollers, as any tick but an idle poller's does; woken,
-  // they are due 1 ms on and end the run there.
-  if (parkedCount_ != 0) wakeParked();
+  const Millis deadline = slot.deadline();
+  Millis clock = clockFor(deadline);
+  begin(self, clock);
+  const Millis first = now_;
+  // Its first tick wakes the parked pollers that see it, as any tick but an idle poller's
+  // wakes them on every tick; woken, they are due 1 ms on and end the run there. Those that
+  // do not see it stay parked: what they poll has not changed.
+  if (parkedCount_ != 0 && wakesParked(run.seenBy)) wakeParked();
   // Each later tick of the run comes one period after the one before, as finish() would arm
-  // it, and belongs to the run while it is due by t and before every other armed timer (at an
-  // equal deadline the other one goes first, armed before this period was). No handler runs
-  // in between, so nothing else can be armed meanwhile. On the real clock a timer never ticks
+  // it, and belongs to the run while it is due by t and before every other armed timer not
+  // computed when observed (at an equal deadline the other one goes first, armed before this
+  // period was), before the next tick of a run it takes turns with, and before the first tick
+  // of a run that wakes pollers still parked (they look 1 ms after it). No handler runs in
+  // between, so nothing else can be armed meanwhile. On the real clock a timer never ticks
   // twice in one advance (the no-burst rule puts the next period after the clock), so a run
   // there is its first tick; on the virtual clock every tick is at its deadline, so the run's
-  // ticks are whole periods apart and can be counted at once. The run's later ticks leave
-  // now() as it is: other runs due before the next other timer start from their own first
-  // ticks, which may come before this run's last.
-  Millis next = now_ + slot.interval;
-  if (next <= clock) next = clock + slot.interval;
-  const Link other = firstOther();
+  // ticks are whole periods apart and can be counted at once.
+  const Millis interval = slot.interval;
+  Millis next = first + interval;
+  if (next <= clock) next = clock + interval;
   Millis bound = t;
+  const Link other = firstOther();
   if (other < kOthersEnd) bound = std::min(bound, at(other).deadline() - 1);
-  Millis last = now_;
+  const bool wakers = parkedCount_ != 0;
+  const bool turns = (conflicts_[i] & enabled_) != 0;
+  if (wakers || turns) {
+    bool wakerFound = !wakers;
+    bool turnFound = !turns;
+    for (Link k = at(kObservedEnd).next; k != kObservedEnd && !(wakerFound && turnFound);
+         k = at(k).next) {
+      const std::size_t j = idOf(k);
+      if (!wakerFound && wakesParked(runs_[j].seenBy)) {
+        bound = std::min(bound, at(k).deadline());
+        wakerFound = true;
+      }
+      if (!turnFound && (conflicts_[i] & bitOf(j)) != 0) {
+        bound = std::min(bound, at(k).deadline() - 1);
+        turnFound = true;
+      }
+    }
+  }
+  Millis last = first;
   std::uint32_t count = 1;
   if (next <= bound) {
-    constexpr Millis kMostMore = std::numeric_limits<std::uint32_t>::max() - 1;
-    const Millis more = std::min((bound - next) / slot.interval + 1, kMostMore);
+    constexpr Millis kMostMore = std::numeric_limits<std::uint32_t>::max() / 2;
+    const Millis more = std::min((bound - next) / interval + 1, kMostMore);
     count += static_cast<std::uint32_t>(more);
-    last = next + (more - 1) * slot.interval;
+    last = next + (more - 1) * interval;
     clock = clockFor(last);
   }
   ticks_ += count;
-  ++sinkCalls_;
-  sink.onTicks(static_cast<TimerId>(idOf(self)), count);
-  finish(self, generation, last, clock);
+  if (run.pending > std::numeric_limits<std::uint32_t>::max() / 2) handOverOne(i);
+  if (run.pending == 0) {
+    run.from = first;
+    run.fromDeadline = deadline;
+  }
+  run.pending += count;
+  pending_ |= bitOf(i);
+  rearm(self, last, clock);
 }
 
 template <typename ClockFor>
 void Scheduler::deliverDue(Millis t, TickSink& sink, ClockFor clockFor) {
+  if (observed_ == 0) {
+    // Every tick to the sink: the ring of the others alone.
+    for (Link self = firstOther(); self < kOthersEnd; self = firstOther()) {
+      const Millis deadline = at(self).deadline();
+      if (deadline > t) break;
+      deliver(self, clockFor(deadline), sink);
+    }
+    now_ = std::max(now_, t);
+    return;
+  }
+  // Runs are handed over to this sink, also from stop() and setInterval() in its handlers.
+  sink_ = &sink;
+  struct Reset {
+    TickSink*& sink;
+    ~Reset() { sink = nullptr; }
+  } reset{sink_};
   // The ends lie after every timer's slot: a first at or past them is none.
   for (Link self = first(); self < kOthersEnd; self = first()) {
     const Millis deadline = at(self).deadline();
     if (deadline > t) break;
     if (at(self).observed) {
-      deliverRun(self, t, sink, clockFor);
-    } else {
-      deliver(self, clockFor(deadline), sink);
+      computeRun(self, t, clockFor);
+      continue;
     }
+    // The runs this tick sees are handed over before it.
+    if (const std::uint64_t seen = pending_ & sees_[idOf(self)]; seen != 0) handOver(seen);
+    deliver(self, clockFor(deadline), sink);
   }
+  if (pending_ != 0) handOver(pending_);
   now_ = std::max(now_, t);
 }
 

@@ -18,8 +18,11 @@ class TickSink {
   // `count` consecutive ticks of one timer computed when observed (see
   // Scheduler::computeWhenObserved), with now() at the first of them. Only a sink that lets
   // timers be computed so receives these; by default each tick is delivered on its own.
-  virtual void onTicks(TimerId id, std::uint32_t count) {
+  // Returns how many of them were played: fewer only when the timer stopped itself partway,
+  // and then the ticks after its stop never were.
+  virtual std::uint32_t onTicks(TimerId id, std::uint32_t count) {
     for (std::uint32_t k = 0; k < count; ++k) onTick(id);
+    return count;
   }
 
  protected:
@@ -59,17 +62,26 @@ class TickSink {
 // same time as a poller ticking every millisecond.
 //
 // Ticks computed when observed. A host that shows nothing between ticks (the simulator) may
-// mark repeating timers whose handler only moves state of its own, that nothing but another
-// handler reads: it then receives a run of such a timer's ticks in one call, onTicks(id, n),
-// when the run is over, that is when the next other timer is due or the clock's advance ends.
-// The run's ticks come at the times they would have come one by one (each period from the
-// last, the no-burst rule included) and count in ticksDelivered(); the ticks of other timers
+// mark repeating timers whose handler only moves state of its own: it then receives a run of
+// such a timer's ticks in one call, onTicks(id, n), with now() at the first of them. The
+// run's ticks come at the times they would have come one by one (each period from the last,
+// the no-burst rule included) and count in ticksDelivered(); the ticks of the other timers
 // see the state they would have seen. For this to hold, such a handler
-// - enables, stops and re-times no timer and draws nothing, and
-// - commutes with the other timers computed when observed (they change disjoint state),
-// so that only the order against the other timers matters, and that is kept: a run ends
-// before the first tick of another timer, parked pollers woken by its first tick included.
-// The window marks none: it paints every tick.
+// - enables, stops and re-times no timer but its own (it may stop itself), reads no clock
+//   and draws nothing that another timer's handler draws in between, and
+// - changes state that only the timers said to see it read or write (`seenBy`): it
+//   commutes with every other timer's handler.
+// A run is then handed over before the first tick of a timer that sees it, when a handler
+// enables, stops or re-times its timer, and when the clock's advance ends; nowhere else. Two
+// such timers that see each other take turns at each other's ticks. Marked without a set, a
+// timer is seen by every timer not computed when observed.
+//
+// Pollers that do not see such a timer's ticks are not woken by them: on this path their idle
+// ticks, which change nothing, do not come and are not counted, and a poller still acts at
+// the same moment as on every tick, 1 ms after the tick that changed what it polls. This holds
+// while one poller at a time is enabled, as the game's chains have it; enabling a second
+// while one poller is left parked so throws std::logic_error. The window marks none: it
+// paints every tick.
 class Scheduler {
  public:
   Scheduler();
@@ -109,9 +121,13 @@ class Scheduler {
     return static_cast<std::uint64_t>(slots_[index(id)].rank);
   }
 
-  // Lets the timer's ticks be computed when observed, as above (a repeating timer only).
+  // Lets the timer's ticks be computed when observed, as above (a repeating timer only):
+  // seen by every timer not computed so, or only by those of `seenBy`.
   void computeWhenObserved(TimerId id);
+  void computeWhenObserved(TimerId id, TimerSet seenBy);
   bool computedWhenObserved(TimerId id) const { return slots_[index(id)].observed; }
+  // For a timer computed when observed, the timers that see its ticks.
+  TimerSet seenBy(TimerId id) const { return TimerSet::fromBits(runs_[index(id)].seenBy); }
 
   // How many ticks have been delivered since construction (benchmarks and tests).
   std::uint64_t ticksDelivered() const { return ticks_; }
@@ -194,13 +210,33 @@ class Scheduler {
   // After its handler: parked pollers woken, the timer re-armed one period after the logical
   // time `last` of its (last) tick, or parked.
   void finish(Link self, std::uint32_t generation, Millis last, Millis clock);
+  void rearm(Link self, Millis last, Millis clock);
   void wakeParked();
   void deliver(Link self, Millis clock, TickSink& sink);
-  // A timer computed when observed: its run of ticks up to the next other timer's or t.
+  // A timer computed when observed: its run of ticks up to the next tick of another timer
+  // that must come after them, added to those it has not handed over.
   template <typename ClockFor>
-  void deliverRun(Link self, Millis t, TickSink& sink, ClockFor clockFor);
+  void computeRun(Link self, Millis t, ClockFor clockFor);
   template <typename ClockFor>
   void deliverDue(Millis t, TickSink& sink, ClockFor clockFor);
+
+  // Timers computed when observed: who sees their ticks, and those not handed over yet.
+  struct Run {
+    std::uint64_t declared = 0;  // the set it was marked with
+    bool byAllOthers = false;    // marked without one
+    std::uint64_t seenBy = 0;    // the timers that see its ticks, as it stands
+    std::uint32_t pending = 0;   // ticks computed and not handed over
+    Millis from = 0;             // the logical time of the first of them
+    Millis fromDeadline = 0;     // and its deadline
+  };
+  // Works out who sees whom whenever a timer is marked.
+  void updateSeers();
+  // Hands the pending runs of these timers over to the sink, with now() at each one's start.
+  void handOver(std::uint64_t timers);
+  void handOverOne(std::size_t i);
+  // Whether a tick seen by `seenBy` wakes the parked pollers: one of them sees it.
+  bool wakesParked(std::uint64_t seenBy) const;
+  static constexpr std::uint64_t bitOf(std::size_t i) { return std::uint64_t{1} << i; }
 
   // The timers, then the ends of two rings: pollers and the timers not computed when
   // observed, and those that are, so that a run's end is found at once.
@@ -212,6 +248,15 @@ class Scheduler {
   std::uint64_t nextOrder_ = 1;  // 0 is no arming yet
   std::uint64_t ticks_ = 0;
   std::uint64_t sinkCalls_ = 0;
+
+  std::array<Run, kTimerCount> runs_{};
+  std::array<std::uint64_t, kTimerCount> sees_{};       // by timer: the runs it sees
+  std::array<std::uint64_t, kTimerCount> conflicts_{};  // by run: the runs it takes turns with
+  std::uint64_t observed_ = 0;                          // the timers computed when observed
+  std::uint64_t pending_ = 0;                           // those with ticks not handed over
+  std::uint64_t enabled_ = 0;
+  bool quiet_ = false;        // some poller does not see some run: it may stay parked through it
+  TickSink* sink_ = nullptr;  // during an advance, for handing runs over
 };
 
 }  // namespace quindaro

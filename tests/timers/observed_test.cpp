@@ -72,10 +72,11 @@ class RandomProgram final : public TickSink {
     // Keep something going.
     s_.enable(Timer8);
   }
-  void onTicks(TimerId id, std::uint32_t count) override {
-    ASSERT_TRUE(isObserved(id)) << timerName(id);
-    ASSERT_GE(count, 1u);
+  std::uint32_t onTicks(TimerId id, std::uint32_t count) override {
+    EXPECT_TRUE(isObserved(id)) << timerName(id);
+    EXPECT_GE(count, 1u);
     observed_[static_cast<std::size_t>(index(id) - index(Timer1))] += count;
+    return count;
   }
 
   std::vector<Seen> seen;
@@ -158,7 +159,10 @@ TEST(SchedulerObserved, RunEndsBeforeTheNextOtherTickAndAtTheAdvancesEnd) {
       calls.push_back({s.now(), id, 1});
       if (id == Timer4) s.stop(Timer4);
     }
-    void onTicks(TimerId id, std::uint32_t n) override { calls.push_back({s.now(), id, n}); }
+    std::uint32_t onTicks(TimerId id, std::uint32_t n) override {
+      calls.push_back({s.now(), id, n});
+      return n;
+    }
     struct Call {
       Millis now;
       TimerId id;
