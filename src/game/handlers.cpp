@@ -50,8 +50,8 @@ std::uint32_t ChaseSteps(Machine& m, std::uint32_t count) {
 }
 
 // Who sees what each of them changes: the timers whose handlers read or write it while it
-// runs. A handler that stops or re-times one first needs no mention: the scheduler hands the
-// run over before that. A poller that sees a run is woken by its ticks; one that does not
+// runs. A handler that stops one before it writes needs no mention: the scheduler hands the
+// run over at the stop. A poller that sees a run is woken by its ticks; one that does not
 // stays parked through them, as nothing it polls has changed.
 using enum TimerId;
 // The reels: what the stops, the reach tests, the lottery's aim, the winner taken from the

@@ -95,7 +95,8 @@ void Scheduler::enable(TimerId id) {
 
 void Scheduler::stop(TimerId id) {
   const std::size_t i = index(id);
-  // Its ticks not handed over yet came before the stop.
+  // Its ticks not handed over yet came before the stop, and what stops a run may then write
+  // what it changed.
   if ((pending_ & bitOf(i)) != 0) handOverOne(i);
   const Link self = linkOf(i);
   at(self).enabled = false;
@@ -104,9 +105,8 @@ void Scheduler::stop(TimerId id) {
 }
 
 void Scheduler::setInterval(TimerId id, int milliseconds) {
-  const std::size_t i = index(id);
-  if ((pending_ & bitOf(i)) != 0) handOverOne(i);
-  const Link self = linkOf(i);
+  // A run's pending ticks keep their count and their start: the new interval times the next.
+  const Link self = linkOf(index(id));
   Slot& slot = at(self);
   slot.interval = static_cast<std::uint16_t>(
       std::clamp(milliseconds, static_cast<int>(kMinInterval), static_cast<int>(kMaxInterval)));
@@ -268,21 +268,23 @@ QUINDARO_HOT void Scheduler::deliver(Link self, Millis clock, TickSink& sink) {
   finish(self, generation, now_, clock);
 }
 
-template <typename ClockFor>
-void Scheduler::computeRun(Link self, Millis t, ClockFor clockFor) {
+template <bool kVirtual>
+void Scheduler::computeRun(Link self, Millis t) {
   const std::size_t i = idOf(self);
   Run& run = runs_[i];
   // The runs it takes turns with have had their ticks before its first: those come first.
   if (const std::uint64_t turns = pending_ & conflicts_[i]; turns != 0) handOver(turns);
   Slot& slot = at(self);
   const Millis deadline = slot.deadline();
-  Millis clock = clockFor(deadline);
+  Millis clock = clockAt<kVirtual>(deadline, t);
   begin(self, clock);
   const Millis first = now_;
   // Its first tick wakes the parked pollers that see it, as any tick but an idle poller's
-  // wakes them on every tick; woken, they are due 1 ms on and end the run there. Those that
-  // do not see it stay parked: what they poll has not changed.
-  if (parkedCount_ != 0 && wakesParked(run.seenBy)) wakeParked();
+  // wakes them on every tick; woken, they are due 1 ms on and end the run there. On the
+  // virtual clock those that do not see it stay parked: what they poll has not changed. On
+  // the real clock every tick wakes them, for a host wakes up when nextDeadline() says, and a
+  // late host's readings of the clock then stay what they would be.
+  if (parkedCount_ != 0 && (!kVirtual || wakesParked(run.seenBy))) wakeParked();
   // Each later tick of the run comes one period after the one before, as finish() would arm
   // it, and belongs to the run while it is due by t and before every other armed timer not
   // computed when observed (at an equal deadline the other one goes first, armed before this
@@ -323,7 +325,7 @@ void Scheduler::computeRun(Link self, Millis t, ClockFor clockFor) {
     const Millis more = std::min((bound - next) / interval + 1, kMostMore);
     count += static_cast<std::uint32_t>(more);
     last = next + (more - 1) * interval;
-    clock = clockFor(last);
+    clock = clockAt<kVirtual>(last, t);
   }
   ticks_ += count;
   if (run.pending > std::numeric_limits<std::uint32_t>::max() / 2) handOverOne(i);
@@ -336,14 +338,14 @@ void Scheduler::computeRun(Link self, Millis t, ClockFor clockFor) {
   rearm(self, last, clock);
 }
 
-template <typename ClockFor>
-void Scheduler::deliverDue(Millis t, TickSink& sink, ClockFor clockFor) {
+template <bool kVirtual>
+void Scheduler::deliverDue(Millis t, TickSink& sink) {
   if (observed_ == 0) {
     // Every tick to the sink: the ring of the others alone.
     for (Link self = firstOther(); self < kOthersEnd; self = firstOther()) {
       const Millis deadline = at(self).deadline();
       if (deadline > t) break;
-      deliver(self, clockFor(deadline), sink);
+      deliver(self, clockAt<kVirtual>(deadline, t), sink);
     }
     now_ = std::max(now_, t);
     return;
@@ -359,23 +361,19 @@ void Scheduler::deliverDue(Millis t, TickSink& sink, ClockFor clockFor) {
     const Millis deadline = at(self).deadline();
     if (deadline > t) break;
     if (at(self).observed) {
-      computeRun(self, t, clockFor);
+      computeRun<kVirtual>(self, t);
       continue;
     }
     // The runs this tick sees are handed over before it.
     if (const std::uint64_t seen = pending_ & sees_[idOf(self)]; seen != 0) handOver(seen);
-    deliver(self, clockFor(deadline), sink);
+    deliver(self, clockAt<kVirtual>(deadline, t), sink);
   }
   if (pending_ != 0) handOver(pending_);
   now_ = std::max(now_, t);
 }
 
-void Scheduler::advanceTo(Millis t, TickSink& sink) {
-  deliverDue(t, sink, [t](Millis) { return t; });
-}
+void Scheduler::advanceTo(Millis t, TickSink& sink) { deliverDue<false>(t, sink); }
 
-void Scheduler::runUntil(Millis t, TickSink& sink) {
-  deliverDue(t, sink, [](Millis deadline) { return deadline; });
-}
+void Scheduler::runUntil(Millis t, TickSink& sink) { deliverDue<true>(t, sink); }
 
 }  // namespace quindaro

@@ -65,23 +65,25 @@ class TickSink {
 // mark repeating timers whose handler only moves state of its own: it then receives a run of
 // such a timer's ticks in one call, onTicks(id, n), with now() at the first of them. The
 // run's ticks come at the times they would have come one by one (each period from the last,
-// the no-burst rule included) and count in ticksDelivered(); the ticks of the other timers
-// see the state they would have seen. For this to hold, such a handler
-// - enables, stops and re-times no timer but its own (it may stop itself), reads no clock
-//   and draws nothing that another timer's handler draws in between, and
-// - changes state that only the timers said to see it read or write (`seenBy`): it
-//   commutes with every other timer's handler.
-// A run is then handed over before the first tick of a timer that sees it, when a handler
-// enables, stops or re-times its timer, and when the clock's advance ends; nowhere else. Two
-// such timers that see each other take turns at each other's ticks. Marked without a set, a
-// timer is seen by every timer not computed when observed.
+// the no-burst rule included) and count in ticksDelivered(); every timer that sees such a
+// timer finds the state it would have found tick by tick. For this to hold, such a handler
+// - enables, stops and re-times no timer but itself (it may stop itself) and reads no clock,
+//   and
+// - changes state (draws included) that only the timers said to see it read or write while
+//   it runs (`seenBy`): it commutes with every other timer's handler.
+// A run is then handed over before the first tick of a timer that sees it, when its timer is
+// stopped, and when the clock's advance ends; nowhere else (a run handler is told only how
+// many ticks it had, so re-timing its timer needs none). Two such timers one of which sees
+// the other take turns at each other's ticks. Marked without a set, a timer is seen by every
+// timer not computed when observed; a timer that may stop itself is to be marked so.
 //
-// Pollers that do not see such a timer's ticks are not woken by them: on this path their idle
-// ticks, which change nothing, do not come and are not counted, and a poller still acts at
-// the same moment as on every tick, 1 ms after the tick that changed what it polls. This holds
-// while one poller at a time is enabled, as the game's chains have it; enabling a second
-// while one poller is left parked so throws std::logic_error. The window marks none: it
-// paints every tick.
+// On the virtual clock, pollers that do not see such a timer's ticks are not woken by them:
+// their idle ticks, which change nothing, do not come and are not counted, and a poller still
+// acts at the same moment as on every tick, 1 ms after the tick that changed what it polls.
+// This holds while one poller at a time is enabled, as the game's chains have it: enabling a
+// second while some poller does not see some such timer throws std::logic_error. (On the real
+// clock every tick wakes them, since a host wakes when nextDeadline() says.) The window marks
+// none: it paints every tick.
 class Scheduler {
  public:
   Scheduler();
@@ -215,10 +217,16 @@ class Scheduler {
   void deliver(Link self, Millis clock, TickSink& sink);
   // A timer computed when observed: its run of ticks up to the next tick of another timer
   // that must come after them, added to those it has not handed over.
-  template <typename ClockFor>
-  void computeRun(Link self, Millis t, ClockFor clockFor);
-  template <typename ClockFor>
-  void deliverDue(Millis t, TickSink& sink, ClockFor clockFor);
+  // The clock's reading for a tick due at `deadline` in an advance to t: the deadline itself on
+  // the virtual clock, t on the real one.
+  template <bool kVirtual>
+  static Millis clockAt(Millis deadline, Millis t) {
+    return kVirtual ? deadline : t;
+  }
+  template <bool kVirtual>
+  void computeRun(Link self, Millis t);
+  template <bool kVirtual>
+  void deliverDue(Millis t, TickSink& sink);
 
   // Timers computed when observed: who sees their ticks, and those not handed over yet.
   struct Run {
