@@ -269,22 +269,28 @@ QUINDARO_HOT void Scheduler::deliver(Link self, Millis clock, TickSink& sink) {
 }
 
 template <bool kVirtual>
-void Scheduler::computeRun(Link self, Millis t) {
+QUINDARO_HOT void Scheduler::computeRun(Link self, Millis t) {
   const std::size_t i = idOf(self);
-  Run& run = runs_[i];
   // The runs it takes turns with have had their ticks before its first: those come first.
   if (const std::uint64_t turns = pending_ & conflicts_[i]; turns != 0) handOver(turns);
   Slot& slot = at(self);
   const Millis deadline = slot.deadline();
-  Millis clock = clockAt<kVirtual>(deadline, t);
-  begin(self, clock);
-  const Millis first = now_;
+  unlink(self);
+  // Its first tick's logical time, as begin() reckons it; on the virtual clock no deadline lies
+  // before the logical time, so that is the deadline. A run needs no logical time of its own
+  // until it is handed over, and the next tick reckons its own.
+  const Millis clock = clockAt<kVirtual>(deadline, t);
+  const Millis first =
+      kVirtual ? deadline : std::max(std::max(now_, deadline), clock - kJitterTolerance);
   // Its first tick wakes the parked pollers that see it, as any tick but an idle poller's
   // wakes them on every tick; woken, they are due 1 ms on and end the run there. On the
   // virtual clock those that do not see it stay parked: what they poll has not changed. On
   // the real clock every tick wakes them, for a host wakes up when nextDeadline() says, and a
   // late host's readings of the clock then stay what they would be.
-  if (parkedCount_ != 0 && (!kVirtual || wakesParked(run.seenBy))) wakeParked();
+  if (parkedCount_ != 0 && (!kVirtual || wakesParked(runs_[i].seenBy))) {
+    now_ = first;
+    wakeParked();
+  }
   // Each later tick of the run comes one period after the one before, as finish() would arm
   // it, and belongs to the run while it is due by t and before every other armed timer not
   // computed when observed (at an equal deadline the other one goes first, armed before this
@@ -296,15 +302,12 @@ void Scheduler::computeRun(Link self, Millis t) {
   // ticks are whole periods apart and can be counted at once.
   const Millis interval = slot.interval;
   Millis next = first + interval;
-  if (next <= clock) next = clock + interval;
-  Millis bound = t;
-  const Link other = firstOther();
-  if (other < kOthersEnd) bound = std::min(bound, at(other).deadline() - 1);
-  const bool wakers = parkedCount_ != 0;
-  const bool turns = (conflicts_[i] & enabled_) != 0;
-  if (wakers || turns) {
-    bool wakerFound = !wakers;
-    bool turnFound = !turns;
+  if (!kVirtual && next <= clock) next = clock + interval;
+  // The ring's end ranks after every armed timer, so its deadline bounds nothing.
+  Millis bound = std::min(t, at(firstOther()).deadline() - 1);
+  if (parkedCount_ != 0 || (conflicts_[i] & enabled_) != 0) {
+    bool wakerFound = parkedCount_ == 0;
+    bool turnFound = (conflicts_[i] & enabled_) == 0;
     for (Link k = at(kObservedEnd).next; k != kObservedEnd && !(wakerFound && turnFound);
          k = at(k).next) {
       const std::size_t j = idOf(k);
@@ -319,23 +322,29 @@ void Scheduler::computeRun(Link self, Millis t) {
     }
   }
   Millis last = first;
+  Millis lastClock = clock;
   std::uint32_t count = 1;
   if (next <= bound) {
-    constexpr Millis kMostMore = std::numeric_limits<std::uint32_t>::max() / 2;
+    constexpr Millis kMostMore = std::numeric_limits<std::uint32_t>::max() / 4;
     const Millis more = std::min((bound - next) / interval + 1, kMostMore);
     count += static_cast<std::uint32_t>(more);
     last = next + (more - 1) * interval;
-    clock = clockAt<kVirtual>(last, t);
+    lastClock = clockAt<kVirtual>(last, t);
   }
   ticks_ += count;
-  if (run.pending > std::numeric_limits<std::uint32_t>::max() / 2) handOverOne(i);
+  Run& run = runs_[i];
   if (run.pending == 0) {
     run.from = first;
     run.fromDeadline = deadline;
+    pending_ |= bitOf(i);
+  } else if (run.pending > std::numeric_limits<std::uint32_t>::max() / 2) {
+    handOverOne(i);  // before its count could overflow: the rest starts a new run
+    run.from = first;
+    run.fromDeadline = deadline;
+    pending_ |= bitOf(i);
   }
   run.pending += count;
-  pending_ |= bitOf(i);
-  rearm(self, last, clock);
+  rearm(self, last, lastClock);
 }
 
 template <bool kVirtual>
