@@ -18,7 +18,8 @@ Scheduler::Scheduler() {
     slot.pattern = entry.pattern;
   }
   for (const Link end : {kOthersEnd, kObservedEnd}) {
-    at(end).rank = kNoRank;
+    at(end).key = kNoKey;
+    at(end).stamp = ~std::uint64_t{0};
     at(end).prev = end;
     at(end).next = end;
   }
@@ -28,10 +29,26 @@ QUINDARO_HOT void Scheduler::link(Link self) {
   Slot& slot = at(self);
   const Link end = endOf(slot);
   Link before = at(end).prev;
-  if (slot.rank < at(before).rank) {
-    before = end;
-    for (Link k = at(end).next; at(k).rank < slot.rank; k = at(k).next) before = k;
+  if (slot.key < at(before).key) {
+    const Slot& finger = at(finger_);
+    before =
+        finger.armed && finger.observed == slot.observed && finger.key <= slot.key ? finger_ : end;
+    for (Link k = at(before).next; at(k).key <= slot.key; k = at(k).next) before = k;
   }
+  const Link after = at(before).next;
+  slot.prev = before;
+  slot.next = after;
+  at(before).next = self;
+  at(after).prev = self;
+  slot.armed = true;
+  finger_ = self;
+}
+
+void Scheduler::linkByStamp(Link self) {
+  Slot& slot = at(self);
+  const Link end = endOf(slot);
+  Link before = end;
+  for (Link k = at(end).next; at(k).before(slot); k = at(k).next) before = k;
   const Link after = at(before).next;
   slot.prev = before;
   slot.next = after;
@@ -50,7 +67,8 @@ QUINDARO_HOT void Scheduler::unlink(Link self) {
 QUINDARO_HOT void Scheduler::arm(Link self, Millis deadline) {
   Slot& slot = at(self);
   if (slot.armed) unlink(self);
-  slot.rank = (static_cast<Rank>(dueKey(deadline, slot.pattern)) << 64) | nextOrder_++;
+  slot.key = dueKey(deadline, slot.pattern);
+  slot.stamp = nextOrder_++;
   link(self);
 }
 
@@ -89,7 +107,6 @@ void Scheduler::enable(TimerId id) {
   }
   slot.enabled = true;
   enabled_ |= bitOf(i);
-  ++slot.generation;
   arm(self, now_ + slot.interval);
 }
 
@@ -143,7 +160,7 @@ void Scheduler::computeWhenObserved(TimerId id, TimerSet seenBy) {
     if (armed) unlink(self);
     slot.observed = true;
     observed_ |= bitOf(i);
-    if (armed) link(self);
+    if (armed) linkByStamp(self);
   }
   updateSeers();
 }
@@ -179,10 +196,12 @@ void Scheduler::handOverOne(std::size_t i) {
   const Millis deadline = tickDeadline_;
   now_ = run.from;
   tickDeadline_ = run.fromDeadline;
-  ++sinkCalls_;
+  ++runCalls_;
   const std::uint32_t played = sink_->onTicks(static_cast<TimerId>(i), count);
   // A timer that stopped itself partway had no ticks after that.
-  ticks_ -= count - std::min(played, count);
+  const std::uint32_t unplayed = count - std::min(played, count);
+  ticks_ -= unplayed;
+  runTicks_ -= unplayed;
   now_ = now;
   tickDeadline_ = deadline;
 }
@@ -203,15 +222,13 @@ bool Scheduler::wakesParked(std::uint64_t seenBy) const {
   return false;
 }
 
-QUINDARO_HOT std::uint32_t Scheduler::begin(Link self, Millis clock) {
-  Slot& slot = at(self);
-  const Millis deadline = slot.deadline();
+QUINDARO_HOT void Scheduler::begin(Link self, Millis clock) {
+  const Millis deadline = at(self).deadline();
   tickDeadline_ = deadline;
   now_ = std::max(std::max(now_, deadline), clock - kJitterTolerance);
   // The tick is consumed now: a handler that re-enables its own timer after stopping it arms
   // a fresh period (rule 1), and one that only stops it ends it (rule 3).
   unlink(self);
-  return slot.generation;
 }
 
 QUINDARO_HOT void Scheduler::wakeParked() {
@@ -223,9 +240,10 @@ QUINDARO_HOT void Scheduler::wakeParked() {
     const Link self = parked_[p];
     Slot& slot = at(self);
     slot.parked = false;
-    slot.rank = (static_cast<Rank>(key) << 64) | nextOrder_++;
+    slot.key = key;
+    slot.stamp = nextOrder_++;
     const Link first = at(kOthersEnd).next;
-    if (slot.rank < at(first).rank) {
+    if (key < at(first).key) {
       slot.prev = kOthersEnd;
       slot.next = first;
       at(kOthersEnd).next = self;
@@ -238,12 +256,10 @@ QUINDARO_HOT void Scheduler::wakeParked() {
   parkedCount_ = 0;
 }
 
-QUINDARO_HOT void Scheduler::finish(Link self, std::uint32_t generation, Millis last,
-                                    Millis clock) {
+QUINDARO_HOT void Scheduler::finish(Link self, Millis last, Millis clock) {
   Slot& slot = at(self);
-  const bool continues = slot.enabled && !slot.armed && slot.generation == generation;
-  const bool idlePoller = continues && slot.pattern == Pattern::Poller;
-  if (idlePoller) {
+  const bool continues = slot.enabled && !slot.armed;
+  if (continues && slot.pattern == Pattern::Poller) {
     slot.parked = true;
     parked_[parkedCount_++] = self;
     return;
@@ -261,11 +277,58 @@ QUINDARO_HOT void Scheduler::rearm(Link self, Millis last, Millis clock) {
 }
 
 QUINDARO_HOT void Scheduler::deliver(Link self, Millis clock, TickSink& sink) {
-  const std::uint32_t generation = begin(self, clock);
+  begin(self, clock);
   ++ticks_;
-  ++sinkCalls_;
   sink.onTick(static_cast<TimerId>(idOf(self)));
-  finish(self, generation, now_, clock);
+  finish(self, now_, clock);
+}
+
+template <bool kVirtual>
+QUINDARO_HOT void Scheduler::deliverEach(Millis t, TickSink& sink) {
+  // Due by t exactly when its key is at most this; the end's key is above every other.
+  const DueKey dueBy = dueKey(t, Pattern::Stage);
+  for (;;) {
+    const Link self = at(kOthersEnd).next;
+    Slot& slot = at(self);
+    if (slot.key > dueBy) break;
+    const Millis deadline = slot.deadline();
+    tickDeadline_ = deadline;
+    // On the virtual clock no deadline lies before the logical time.
+    now_ = kVirtual ? deadline : std::max(std::max(now_, deadline), t - kJitterTolerance);
+    // The first in its ring: its previous is the end.
+    at(kOthersEnd).next = slot.next;
+    at(slot.next).prev = kOthersEnd;
+    slot.armed = false;
+    ++ticks_;
+    sink.onTick(static_cast<TimerId>(idOf(self)));
+    if (!slot.enabled || slot.armed || slot.pattern == Pattern::Poller) {
+      finish(self, now_, clockAt<kVirtual>(deadline, t));
+      continue;
+    }
+    // The commonest step, a timer that goes on: finish() and arm() written out for it, with
+    // its ring known (every timer is in the others') and its key one that is no poller's.
+    if (parkedCount_ != 0) wakeParked();
+    const Millis interval = slot.interval;
+    Millis next = now_ + interval;
+    if (!kVirtual && next <= t) next = t + interval;  // at most one pending tick per timer
+    const DueKey key = dueKey(next, Pattern::Stage);
+    slot.key = key;
+    slot.stamp = nextOrder_++;
+    Link before = at(kOthersEnd).prev;
+    if (key < at(before).key) {
+      const Slot& finger = at(finger_);
+      before = finger.armed && finger.key <= key ? finger_ : kOthersEnd;
+      for (Link k = at(before).next; at(k).key <= key; k = at(k).next) before = k;
+    }
+    const Link after = at(before).next;
+    slot.prev = before;
+    slot.next = after;
+    at(before).next = self;
+    at(after).prev = self;
+    slot.armed = true;
+    finger_ = self;
+  }
+  now_ = std::max(now_, t);
 }
 
 template <bool kVirtual>
@@ -332,6 +395,7 @@ QUINDARO_HOT void Scheduler::computeRun(Link self, Millis t) {
     lastClock = clockAt<kVirtual>(last, t);
   }
   ticks_ += count;
+  runTicks_ += count;
   Run& run = runs_[i];
   if (run.pending == 0) {
     run.from = first;
@@ -350,13 +414,7 @@ QUINDARO_HOT void Scheduler::computeRun(Link self, Millis t) {
 template <bool kVirtual>
 void Scheduler::deliverDue(Millis t, TickSink& sink) {
   if (observed_ == 0) {
-    // Every tick to the sink: the ring of the others alone.
-    for (Link self = firstOther(); self < kOthersEnd; self = firstOther()) {
-      const Millis deadline = at(self).deadline();
-      if (deadline > t) break;
-      deliver(self, clockAt<kVirtual>(deadline, t), sink);
-    }
-    now_ = std::max(now_, t);
+    deliverEach<kVirtual>(t, sink);
     return;
   }
   // Runs are handed over to this sink, also from stop() and setInterval() in its handlers.

@@ -119,9 +119,7 @@ class Scheduler {
   // Changes whenever the timer's next tick is scheduled anew: enabling, an interval change
   // while it runs, each new period, a parked poller woken. Compared before and after a
   // handler, it tells which timers that handler (re)started (benchmarks measure pauses so).
-  std::uint64_t armStamp(TimerId id) const {
-    return static_cast<std::uint64_t>(slots_[index(id)].rank);
-  }
+  std::uint64_t armStamp(TimerId id) const { return slots_[index(id)].stamp; }
 
   // Lets the timer's ticks be computed when observed, as above (a repeating timer only):
   // seen by every timer not computed so, or only by those of `seenBy`.
@@ -134,19 +132,17 @@ class Scheduler {
   // How many ticks have been delivered since construction (benchmarks and tests).
   std::uint64_t ticksDelivered() const { return ticks_; }
   // How many calls the sink has had for them: fewer where runs were computed when observed.
-  std::uint64_t sinkCalls() const { return sinkCalls_; }
+  std::uint64_t sinkCalls() const { return ticks_ - runTicks_ + runCalls_; }
 
   // How far logical time may trail the real clock: desktop scheduling jitter.
   static constexpr Millis kJitterTolerance = 50;
 
  private:
-  // Due order as one number that compares in one step: the deadline, then pollers before the
-  // rest (twice the deadline, plus one for a timer that is not a poller) in the high half, and
-  // the count of armings when it was armed in the low, so that among equal keys the one armed
-  // first is due first. Deadlines are never negative.
+  // Due order: the deadline, then pollers before the rest, in one number (twice the deadline,
+  // plus one for a timer that is not a poller), then the count of armings when it was armed,
+  // so that among equal keys the one armed first is due first. Deadlines are never negative.
   using DueKey = std::uint64_t;
-  __extension__ typedef unsigned __int128 Rank;
-  static constexpr Rank kNoRank = ~static_cast<Rank>(0);
+  static constexpr DueKey kNoKey = ~DueKey{0};
   // Within one millisecond pollers look first, so a poller sees what the ticks before that
   // millisecond left, never a change made in it: the same on its first tick, when it is woken
   // 1 ms after a change, and when another timer is due in the same millisecond.
@@ -155,8 +151,8 @@ class Scheduler {
   }
 
   struct Slot {
-    Rank rank = 0;                 // its due order while armed; the low half is armStamp
-    std::uint32_t generation = 0;  // bumped whenever the timer turns on
+    DueKey key = 0;           // its due order while armed
+    std::uint64_t stamp = 0;  // the count of armings when it was armed: armStamp
     std::uint16_t interval = 1;
     bool enabled = false;
     bool armed = false;
@@ -166,18 +162,22 @@ class Scheduler {
     std::uint16_t prev = 0;  // its neighbours among the armed timers of its kind (Link)
     std::uint16_t next = 0;
 
-    Millis deadline() const {
-      return static_cast<Millis>(static_cast<std::uint64_t>(rank >> 64) >> 1);
+    Millis deadline() const { return static_cast<Millis>(key >> 1); }
+    bool before(const Slot& other) const {
+      return key < other.key || (key == other.key && stamp < other.stamp);
     }
   };
   static_assert(sizeof(Slot) == 32, "a power of two: a timer's slot is found by one shift");
 
   // The armed timers of one kind are linked in due order in a ring through its end: the end's
   // next is the one due first and its previous the one due last. Taking a tick and stopping a
-  // timer unlink it; arming links it in after those due before it, found from the last when it
-  // is due last (a stage, seconds on) and else from the first (a poller, woken 1 ms on, passes
-  // none, a reel its two siblings). Nothing moves in memory but the links, and as the end ranks
-  // after every armed timer no step tests for it.
+  // timer unlink it; arming links it in after every timer due no later, for one armed now was
+  // armed after all of them: so the ring's order keeps who was armed first among equal keys,
+  // and finding the place compares keys alone. The place is sought from the last when it is
+  // due last (a stage, seconds on), else from the timer linked just before when that is due no
+  // later (a reel behind its two siblings, re-armed one after another), else from the first (a
+  // poller, woken 1 ms on, passes none). Nothing moves in memory but the links, and as the end
+  // ranks after every armed timer no step tests for it.
   //
   // A link is a slot's place in bytes from the first slot, so that following one is a single
   // addition; the timers' own functions below take their slot so.
@@ -197,24 +197,31 @@ class Scheduler {
   static Link endOf(const Slot& slot) { return slot.observed ? kObservedEnd : kOthersEnd; }
   void arm(Link self, Millis deadline);
   void disarm(Link self);
+  // Links a timer just armed into its ring; the other, one armed before, by its stamp.
   void link(Link self);
+  void linkByStamp(Link self);
   void unlink(Link self);
   // The timer due first, or an end (at or past kOthersEnd) for none; the same among those not
   // computed when observed.
   Link first() const {
     const Link other = at(kOthersEnd).next;
     const Link observed = at(kObservedEnd).next;
-    return at(observed).rank < at(other).rank ? observed : other;
+    return at(observed).before(at(other)) ? observed : other;
   }
   Link firstOther() const { return at(kOthersEnd).next; }
   // Starts the tick of the armed timer due first: logical time, the tick consumed.
-  std::uint32_t begin(Link self, Millis clock);
+  void begin(Link self, Millis clock);
   // After its handler: parked pollers woken, the timer re-armed one period after the logical
-  // time `last` of its (last) tick, or parked.
-  void finish(Link self, std::uint32_t generation, Millis last, Millis clock);
+  // time `last` of its (last) tick, or parked. It goes on where its handler left it enabled
+  // and did not arm it: a handler that stopped and enabled it again armed a fresh period.
+  void finish(Link self, Millis last, Millis clock);
   void rearm(Link self, Millis last, Millis clock);
   void wakeParked();
   void deliver(Link self, Millis clock, TickSink& sink);
+  // Every tick to the sink, when no timer is computed when observed: the ring of the others
+  // alone, each tick's steps written out in one loop.
+  template <bool kVirtual>
+  void deliverEach(Millis t, TickSink& sink);
   // A timer computed when observed: its run of ticks up to the next tick of another timer
   // that must come after them, added to those it has not handed over.
   // The clock's reading for a tick due at `deadline` in an advance to t: the deadline itself on
@@ -254,8 +261,10 @@ class Scheduler {
   Millis now_ = 0;
   Millis tickDeadline_ = 0;
   std::uint64_t nextOrder_ = 1;  // 0 is no arming yet
+  Link finger_ = 0;              // the timer linked last
   std::uint64_t ticks_ = 0;
-  std::uint64_t sinkCalls_ = 0;
+  std::uint64_t runTicks_ = 0;  // of those, the ticks that came in runs, and their calls
+  std::uint64_t runCalls_ = 0;
 
   std::array<Run, kTimerCount> runs_{};
   std::array<std::uint64_t, kTimerCount> sees_{};       // by timer: the runs it sees
