@@ -1,12 +1,18 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 #include "machine/machine.h"
 #include "timers/scheduler.h"
 
 namespace quindaro {
 
+// The handlers bound to the timers, in roster order (handlers.cpp binds them).
+using Handler = void (*)(Machine&);
+extern const std::array<Handler, kTimerCount> kHandlers;
 // Runs the handler bound to a timer.
-void Dispatch(Machine& m, TimerId id);
+inline void Dispatch(Machine& m, TimerId id) { kHandlers[index(id)](m); }
 // Runs `count` consecutive ticks of a timer, in one step where its handler allows; returns how
 // many were played (fewer only when the timer stopped itself).
 std::uint32_t DispatchTicks(Machine& m, TimerId id, std::uint32_t count);

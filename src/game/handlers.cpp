@@ -15,8 +15,6 @@ namespace quindaro {
 
 namespace {
 
-using Handler = void (*)(Machine&);
-
 void OnTimer1(Machine& m) { SpinTick(m, 0); }
 void OnTimer2(Machine& m) { SpinTick(m, 1); }
 void OnTimer3(Machine& m) { SpinTick(m, 2); }
@@ -129,7 +127,11 @@ static_assert(inRosterOrder(), "every timer bound once, in roster order");
 
 }  // namespace
 
-void Dispatch(Machine& m, TimerId id) { kBindings[index(id)].handler(m); }
+constinit const std::array<Handler, kTimerCount> kHandlers = [] {
+  std::array<Handler, kTimerCount> handlers{};
+  for (const Binding& binding : kBindings) handlers[index(binding.id)] = binding.handler;
+  return handlers;
+}();
 
 namespace {
 // The run handlers by timer, for the ticks that come in runs; none for the others.

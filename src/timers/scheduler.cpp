@@ -16,6 +16,7 @@ Scheduler::Scheduler() {
     Slot& slot = slots_[index(entry.id)];
     slot.interval = entry.interval;
     slot.pattern = entry.pattern;
+    slot.set(Slot::kPoller, entry.pattern == Pattern::Poller);
   }
   for (const Link end : {kOthersEnd, kObservedEnd}) {
     at(end).key = kNoKey;
@@ -31,8 +32,10 @@ QUINDARO_HOT void Scheduler::link(Link self) {
   Link before = at(end).prev;
   if (slot.key < at(before).key) {
     const Slot& finger = at(finger_);
-    before =
-        finger.armed && finger.observed == slot.observed && finger.key <= slot.key ? finger_ : end;
+    before = finger.is(Slot::kArmed) && finger.is(Slot::kObserved) == slot.is(Slot::kObserved) &&
+                     finger.key <= slot.key
+                 ? finger_
+                 : end;
     for (Link k = at(before).next; at(k).key <= slot.key; k = at(k).next) before = k;
   }
   const Link after = at(before).next;
@@ -40,7 +43,7 @@ QUINDARO_HOT void Scheduler::link(Link self) {
   slot.next = after;
   at(before).next = self;
   at(after).prev = self;
-  slot.armed = true;
+  slot.set(Slot::kArmed, true);
   finger_ = self;
 }
 
@@ -54,19 +57,19 @@ void Scheduler::linkByStamp(Link self) {
   slot.next = after;
   at(before).next = self;
   at(after).prev = self;
-  slot.armed = true;
+  slot.set(Slot::kArmed, true);
 }
 
 QUINDARO_HOT void Scheduler::unlink(Link self) {
   Slot& slot = at(self);
   at(slot.prev).next = slot.next;
   at(slot.next).prev = slot.prev;
-  slot.armed = false;
+  slot.set(Slot::kArmed, false);
 }
 
 QUINDARO_HOT void Scheduler::arm(Link self, Millis deadline) {
   Slot& slot = at(self);
-  if (slot.armed) unlink(self);
+  if (slot.is(Slot::kArmed)) unlink(self);
   slot.key = dueKey(deadline, slot.pattern);
   slot.stamp = nextOrder_++;
   link(self);
@@ -74,10 +77,10 @@ QUINDARO_HOT void Scheduler::arm(Link self, Millis deadline) {
 
 void Scheduler::disarm(Link self) {
   Slot& slot = at(self);
-  if (slot.armed) unlink(self);
-  if (slot.parked) {
+  if (slot.is(Slot::kArmed)) unlink(self);
+  if (slot.is(Slot::kParked)) {
     // Closing the gap keeps the others in the order they parked, which is the order they wake.
-    slot.parked = false;
+    slot.set(Slot::kParked, false);
     std::size_t p = 0;
     while (parked_[p] != self) ++p;
     for (; p + 1 < parkedCount_; ++p) parked_[p] = parked_[p + 1];
@@ -100,12 +103,12 @@ void Scheduler::enable(TimerId id) {
   const std::size_t i = index(id);
   const Link self = linkOf(i);
   Slot& slot = at(self);
-  if (slot.enabled) return;
+  if (slot.is(Slot::kEnabled)) return;
   if (quiet_ && slot.pattern == Pattern::Poller && (enabled_ & kPollers) != 0) {
     throw std::logic_error(
         "two pollers at once, while a timer computed when observed leaves pollers parked");
   }
-  slot.enabled = true;
+  slot.set(Slot::kEnabled, true);
   enabled_ |= bitOf(i);
   arm(self, now_ + slot.interval);
 }
@@ -116,7 +119,7 @@ void Scheduler::stop(TimerId id) {
   // what it changed.
   if ((pending_ & bitOf(i)) != 0) handOverOne(i);
   const Link self = linkOf(i);
-  at(self).enabled = false;
+  at(self).set(Slot::kEnabled, false);
   enabled_ &= ~bitOf(i);
   disarm(self);
 }
@@ -131,7 +134,7 @@ void Scheduler::setInterval(TimerId id, int milliseconds) {
   // the new interval when the tick ends; one that its own handler enabled anew is armed and
   // counts the new interval from now like any other. A parked poller is woken by the next
   // other tick whatever its interval.
-  if (slot.enabled && slot.armed) arm(self, now_ + slot.interval);
+  if (slot.is(Slot::kEnabled) && slot.is(Slot::kArmed)) arm(self, now_ + slot.interval);
 }
 
 Millis Scheduler::nextDeadline() const {
@@ -154,11 +157,11 @@ void Scheduler::computeWhenObserved(TimerId id, TimerSet seenBy) {
   }
   runs_[i].declared = seenBy.bits() & ~bitOf(i);
   runs_[i].byAllOthers = false;
-  if (!slot.observed) {
+  if (!slot.is(Slot::kObserved)) {
     // One already armed moves among the others computed so, in its place in due order.
-    const bool armed = slot.armed;
+    const bool armed = slot.is(Slot::kArmed);
     if (armed) unlink(self);
-    slot.observed = true;
+    slot.set(Slot::kObserved, true);
     observed_ |= bitOf(i);
     if (armed) linkByStamp(self);
   }
@@ -239,7 +242,7 @@ QUINDARO_HOT void Scheduler::wakeParked() {
   for (std::size_t p = 0; p < parkedCount_; ++p) {
     const Link self = parked_[p];
     Slot& slot = at(self);
-    slot.parked = false;
+    slot.set(Slot::kParked, false);
     slot.key = key;
     slot.stamp = nextOrder_++;
     const Link first = at(kOthersEnd).next;
@@ -248,7 +251,7 @@ QUINDARO_HOT void Scheduler::wakeParked() {
       slot.next = first;
       at(kOthersEnd).next = self;
       at(first).prev = self;
-      slot.armed = true;
+      slot.set(Slot::kArmed, true);
     } else {
       link(self);
     }
@@ -258,9 +261,9 @@ QUINDARO_HOT void Scheduler::wakeParked() {
 
 QUINDARO_HOT void Scheduler::finish(Link self, Millis last, Millis clock) {
   Slot& slot = at(self);
-  const bool continues = slot.enabled && !slot.armed;
-  if (continues && slot.pattern == Pattern::Poller) {
-    slot.parked = true;
+  const bool continues = (slot.flags & (Slot::kEnabled | Slot::kArmed)) == Slot::kEnabled;
+  if (continues && slot.is(Slot::kPoller)) {
+    slot.set(Slot::kParked, true);
     parked_[parkedCount_++] = self;
     return;
   }
@@ -298,10 +301,10 @@ QUINDARO_HOT void Scheduler::deliverEach(Millis t, TickSink& sink) {
     // The first in its ring: its previous is the end.
     at(kOthersEnd).next = slot.next;
     at(slot.next).prev = kOthersEnd;
-    slot.armed = false;
+    slot.set(Slot::kArmed, false);
     ++ticks_;
     sink.onTick(static_cast<TimerId>(idOf(self)));
-    if (!slot.enabled || slot.armed || slot.pattern == Pattern::Poller) {
+    if ((slot.flags & (Slot::kEnabled | Slot::kArmed | Slot::kPoller)) != Slot::kEnabled) {
       finish(self, now_, clockAt<kVirtual>(deadline, t));
       continue;
     }
@@ -317,7 +320,7 @@ QUINDARO_HOT void Scheduler::deliverEach(Millis t, TickSink& sink) {
     Link before = at(kOthersEnd).prev;
     if (key < at(before).key) {
       const Slot& finger = at(finger_);
-      before = finger.armed && finger.key <= key ? finger_ : kOthersEnd;
+      before = finger.is(Slot::kArmed) && finger.key <= key ? finger_ : kOthersEnd;
       for (Link k = at(before).next; at(k).key <= key; k = at(k).next) before = k;
     }
     const Link after = at(before).next;
@@ -325,7 +328,7 @@ QUINDARO_HOT void Scheduler::deliverEach(Millis t, TickSink& sink) {
     slot.next = after;
     at(before).next = self;
     at(after).prev = self;
-    slot.armed = true;
+    slot.set(Slot::kArmed, true);
     finger_ = self;
   }
   now_ = std::max(now_, t);
@@ -427,7 +430,7 @@ void Scheduler::deliverDue(Millis t, TickSink& sink) {
   for (Link self = first(); self < kOthersEnd; self = first()) {
     const Millis deadline = at(self).deadline();
     if (deadline > t) break;
-    if (at(self).observed) {
+    if (at(self).is(Slot::kObserved)) {
       computeRun<kVirtual>(self, t);
       continue;
     }

@@ -97,7 +97,7 @@ class Scheduler {
   // Values are clamped to the timer's range of 1 to 65535 ms.
   void setInterval(TimerId id, int milliseconds);
 
-  bool enabled(TimerId id) const { return slots_[index(id)].enabled; }
+  bool enabled(TimerId id) const { return slots_[index(id)].is(Slot::kEnabled); }
   int interval(TimerId id) const { return slots_[index(id)].interval; }
 
   // The logical time: the running tick's (see above), otherwise the clock's last reading.
@@ -125,7 +125,7 @@ class Scheduler {
   // seen by every timer not computed so, or only by those of `seenBy`.
   void computeWhenObserved(TimerId id);
   void computeWhenObserved(TimerId id, TimerSet seenBy);
-  bool computedWhenObserved(TimerId id) const { return slots_[index(id)].observed; }
+  bool computedWhenObserved(TimerId id) const { return slots_[index(id)].is(Slot::kObserved); }
   // For a timer computed when observed, the timers that see its ticks.
   TimerSet seenBy(TimerId id) const { return TimerSet::fromBits(runs_[index(id)].seenBy); }
 
@@ -150,18 +150,25 @@ class Scheduler {
     return (static_cast<DueKey>(deadline) << 1) | (pattern == Pattern::Poller ? 0 : 1);
   }
 
-  struct Slot {
+  struct alignas(32) Slot {
     DueKey key = 0;           // its due order while armed
     std::uint64_t stamp = 0;  // the count of armings when it was armed: armStamp
     std::uint16_t interval = 1;
-    bool enabled = false;
-    bool armed = false;
-    bool parked = false;    // an idle poller waiting for another tick
-    bool observed = false;  // computed when observed
+    // What it is and how it stands, in bits, so that a tick that goes on is found in one test.
+    static constexpr std::uint8_t kEnabled = 1;
+    static constexpr std::uint8_t kArmed = 2;
+    static constexpr std::uint8_t kParked = 4;    // an idle poller waiting for another tick
+    static constexpr std::uint8_t kObserved = 8;  // computed when observed
+    static constexpr std::uint8_t kPoller = 16;
+    std::uint8_t flags = 0;
     Pattern pattern = Pattern::Stage;
     std::uint16_t prev = 0;  // its neighbours among the armed timers of its kind (Link)
     std::uint16_t next = 0;
 
+    bool is(std::uint8_t flag) const { return (flags & flag) != 0; }
+    void set(std::uint8_t flag, bool on) {
+      flags = static_cast<std::uint8_t>(on ? flags | flag : flags & ~flag);
+    }
     Millis deadline() const { return static_cast<Millis>(key >> 1); }
     bool before(const Slot& other) const {
       return key < other.key || (key == other.key && stamp < other.stamp);
@@ -194,7 +201,9 @@ class Scheduler {
   // after every armed one.
   static constexpr Link kOthersEnd = kTimerCount * sizeof(Slot);
   static constexpr Link kObservedEnd = (kTimerCount + 1) * sizeof(Slot);
-  static Link endOf(const Slot& slot) { return slot.observed ? kObservedEnd : kOthersEnd; }
+  static Link endOf(const Slot& slot) {
+    return slot.is(Slot::kObserved) ? kObservedEnd : kOthersEnd;
+  }
   void arm(Link self, Millis deadline);
   void disarm(Link self);
   // Links a timer just armed into its ring; the other, one armed before, by its stamp.

@@ -109,12 +109,17 @@ SessionResult SessionPlayer::play(std::uint64_t index, Drawer& draws) {
 }
 
 void SessionPlayer::onTick(TimerId id) {
-  Machine& m = game_->machine();
-  // The reels' spin steps are most of the ticks and decide no figure.
+  // The reels' spin steps are most of the ticks and decide no figure: they go straight to
+  // their handler, and the rest, which the player looks at, to a call of their own.
   if (id == TimerId::Timer1 || id == TimerId::Timer2 || id == TimerId::Timer3) {
-    Dispatch(m, id);
+    Dispatch(game_->machine(), id);
     return;
   }
+  onOtherTick(id);
+}
+
+void SessionPlayer::onOtherTick(TimerId id) {
+  Machine& m = game_->machine();
   switch (id) {
     case TimerId::Timer8:
       onGameStart();

@@ -44,6 +44,7 @@ class SessionPlayer final : public TickSink {
   }
 
  private:
+  [[gnu::noinline]] void onOtherTick(TimerId id);
   void onGameStart();
   void onJackpotDecided();
   void onGameEnd(Millis now, std::int64_t balance);
