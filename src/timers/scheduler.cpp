@@ -16,7 +16,6 @@ Scheduler::Scheduler() {
     Slot& slot = slots_[index(entry.id)];
     slot.interval = entry.interval;
     slot.pattern = entry.pattern;
-    slot.set(Slot::kPoller, entry.pattern == Pattern::Poller);
   }
   for (const Link end : {kOthersEnd, kObservedEnd}) {
     at(end).key = kNoKey;
@@ -32,10 +31,8 @@ QUINDARO_HOT void Scheduler::link(Link self) {
   Link before = at(end).prev;
   if (slot.key < at(before).key) {
     const Slot& finger = at(finger_);
-    before = finger.is(Slot::kArmed) && finger.is(Slot::kObserved) == slot.is(Slot::kObserved) &&
-                     finger.key <= slot.key
-                 ? finger_
-                 : end;
+    before =
+        finger.armed && finger.observed == slot.observed && finger.key <= slot.key ? finger_ : end;
     for (Link k = at(before).next; at(k).key <= slot.key; k = at(k).next) before = k;
   }
   const Link after = at(before).next;
@@ -43,7 +40,7 @@ QUINDARO_HOT void Scheduler::link(Link self) {
   slot.next = after;
   at(before).next = self;
   at(after).prev = self;
-  slot.set(Slot::kArmed, true);
+  slot.armed = true;
   finger_ = self;
 }
 
@@ -57,19 +54,19 @@ void Scheduler::linkByStamp(Link self) {
   slot.next = after;
   at(before).next = self;
   at(after).prev = self;
-  slot.set(Slot::kArmed, true);
+  slot.armed = true;
 }
 
 QUINDARO_HOT void Scheduler::unlink(Link self) {
   Slot& slot = at(self);
   at(slot.prev).next = slot.next;
   at(slot.next).prev = slot.prev;
-  slot.set(Slot::kArmed, false);
+  slot.armed = false;
 }
 
 QUINDARO_HOT void Scheduler::arm(Link self, Millis deadline) {
   Slot& slot = at(self);
-  if (slot.is(Slot::kArmed)) unlink(self);
+  if (slot.armed) unlink(self);
   slot.key = dueKey(deadline, slot.pattern);
   slot.stamp = nextOrder_++;
   link(self);
@@ -77,10 +74,10 @@ QUINDARO_HOT void Scheduler::arm(Link self, Millis deadline) {
 
 void Scheduler::disarm(Link self) {
   Slot& slot = at(self);
-  if (slot.is(Slot::kArmed)) unlink(self);
-  if (slot.is(Slot::kParked)) {
+  if (slot.armed) unlink(self);
+  if (slot.parked) {
     // Closing the gap keeps the others in the order they parked, which is the order they wake.
-    slot.set(Slot::kParked, false);
+    slot.parked = false;
     std::size_t p = 0;
     while (parked_[p] != self) ++p;
     for (; p + 1 < parkedCount_; ++p) parked_[p] = parked_[p + 1];
@@ -103,12 +100,12 @@ void Scheduler::enable(TimerId id) {
   const std::size_t i = index(id);
   const Link self = linkOf(i);
   Slot& slot = at(self);
-  if (slot.is(Slot::kEnabled)) return;
+  if (slot.enabled) return;
   if (quiet_ && slot.pattern == Pattern::Poller && (enabled_ & kPollers) != 0) {
     throw std::logic_error(
         "two pollers at once, while a timer computed when observed leaves pollers parked");
   }
-  slot.set(Slot::kEnabled, true);
+  slot.enabled = true;
   enabled_ |= bitOf(i);
   arm(self, now_ + slot.interval);
 }
@@ -119,7 +116,7 @@ void Scheduler::stop(TimerId id) {
   // what it changed.
   if ((pending_ & bitOf(i)) != 0) handOverOne(i);
   const Link self = linkOf(i);
-  at(self).set(Slot::kEnabled, false);
+  at(self).enabled = false;
   enabled_ &= ~bitOf(i);
   disarm(self);
 }
@@ -134,7 +131,7 @@ void Scheduler::setInterval(TimerId id, int milliseconds) {
   // the new interval when the tick ends; one that its own handler enabled anew is armed and
   // counts the new interval from now like any other. A parked poller is woken by the next
   // other tick whatever its interval.
-  if (slot.is(Slot::kEnabled) && slot.is(Slot::kArmed)) arm(self, now_ + slot.interval);
+  if (slot.enabled && slot.armed) arm(self, now_ + slot.interval);
 }
 
 Millis Scheduler::nextDeadline() const {
@@ -157,11 +154,11 @@ void Scheduler::computeWhenObserved(TimerId id, TimerSet seenBy) {
   }
   runs_[i].declared = seenBy.bits() & ~bitOf(i);
   runs_[i].byAllOthers = false;
-  if (!slot.is(Slot::kObserved)) {
+  if (!slot.observed) {
     // One already armed moves among the others computed so, in its place in due order.
-    const bool armed = slot.is(Slot::kArmed);
+    const bool armed = slot.armed;
     if (armed) unlink(self);
-    slot.set(Slot::kObserved, true);
+    slot.observed = true;
     observed_ |= bitOf(i);
     if (armed) linkByStamp(self);
   }
@@ -242,7 +239,7 @@ QUINDARO_HOT void Scheduler::wakeParked() {
   for (std::size_t p = 0; p < parkedCount_; ++p) {
     const Link self = parked_[p];
     Slot& slot = at(self);
-    slot.set(Slot::kParked, false);
+    slot.parked = false;
     slot.key = key;
     slot.stamp = nextOrder_++;
     const Link first = at(kOthersEnd).next;
@@ -251,7 +248,7 @@ QUINDARO_HOT void Scheduler::wakeParked() {
       slot.next = first;
       at(kOthersEnd).next = self;
       at(first).prev = self;
-      slot.set(Slot::kArmed, true);
+      slot.armed = true;
     } else {
       link(self);
     }
@@ -261,9 +258,9 @@ QUINDARO_HOT void Scheduler::wakeParked() {
 
 QUINDARO_HOT void Scheduler::finish(Link self, Millis last, Millis clock) {
   Slot& slot = at(self);
-  const bool continues = (slot.flags & (Slot::kEnabled | Slot::kArmed)) == Slot::kEnabled;
-  if (continues && slot.is(Slot::kPoller)) {
-    slot.set(Slot::kParked, true);
+  const bool continues = slot.goesOn();
+  if (continues && slot.poller()) {
+    slot.parked = true;
     parked_[parkedCount_++] = self;
     return;
   }
@@ -301,10 +298,11 @@ QUINDARO_HOT void Scheduler::deliverEach(Millis t, TickSink& sink) {
     // The first in its ring: its previous is the end.
     at(kOthersEnd).next = slot.next;
     at(slot.next).prev = kOthersEnd;
-    slot.set(Slot::kArmed, false);
+    slot.armed = false;
     ++ticks_;
     sink.onTick(static_cast<TimerId>(idOf(self)));
-    if ((slot.flags & (Slot::kEnabled | Slot::kArmed | Slot::kPoller)) != Slot::kEnabled) {
+    // Its key still is the tick's: a poller's is even.
+    if (!slot.goesOn() || slot.poller()) {
       finish(self, now_, clockAt<kVirtual>(deadline, t));
       continue;
     }
@@ -320,7 +318,7 @@ QUINDARO_HOT void Scheduler::deliverEach(Millis t, TickSink& sink) {
     Link before = at(kOthersEnd).prev;
     if (key < at(before).key) {
       const Slot& finger = at(finger_);
-      before = finger.is(Slot::kArmed) && finger.key <= key ? finger_ : kOthersEnd;
+      before = finger.armed && finger.key <= key ? finger_ : kOthersEnd;
       for (Link k = at(before).next; at(k).key <= key; k = at(k).next) before = k;
     }
     const Link after = at(before).next;
@@ -328,7 +326,7 @@ QUINDARO_HOT void Scheduler::deliverEach(Millis t, TickSink& sink) {
     slot.next = after;
     at(before).next = self;
     at(after).prev = self;
-    slot.set(Slot::kArmed, true);
+    slot.armed = true;
     finger_ = self;
   }
   now_ = std::max(now_, t);
@@ -430,7 +428,7 @@ void Scheduler::deliverDue(Millis t, TickSink& sink) {
   for (Link self = first(); self < kOthersEnd; self = first()) {
     const Millis deadline = at(self).deadline();
     if (deadline > t) break;
-    if (at(self).is(Slot::kObserved)) {
+    if (at(self).observed) {
       computeRun<kVirtual>(self, t);
       continue;
     }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "timers/roster.h"
 #include "timers/timer_id.h"
@@ -97,7 +100,7 @@ class Scheduler {
   // Values are clamped to the timer's range of 1 to 65535 ms.
   void setInterval(TimerId id, int milliseconds);
 
-  bool enabled(TimerId id) const { return slots_[index(id)].is(Slot::kEnabled); }
+  bool enabled(TimerId id) const { return slots_[index(id)].enabled; }
   int interval(TimerId id) const { return slots_[index(id)].interval; }
 
   // The logical time: the running tick's (see above), otherwise the clock's last reading.
@@ -125,7 +128,7 @@ class Scheduler {
   // seen by every timer not computed so, or only by those of `seenBy`.
   void computeWhenObserved(TimerId id);
   void computeWhenObserved(TimerId id, TimerSet seenBy);
-  bool computedWhenObserved(TimerId id) const { return slots_[index(id)].is(Slot::kObserved); }
+  bool computedWhenObserved(TimerId id) const { return slots_[index(id)].observed; }
   // For a timer computed when observed, the timers that see its ticks.
   TimerSet seenBy(TimerId id) const { return TimerSet::fromBits(runs_[index(id)].seenBy); }
 
@@ -150,24 +153,26 @@ class Scheduler {
     return (static_cast<DueKey>(deadline) << 1) | (pattern == Pattern::Poller ? 0 : 1);
   }
 
-  struct alignas(32) Slot {
+  struct Slot {
     DueKey key = 0;           // its due order while armed
     std::uint64_t stamp = 0;  // the count of armings when it was armed: armStamp
     std::uint16_t interval = 1;
-    // What it is and how it stands, in bits, so that a tick that goes on is found in one test.
-    static constexpr std::uint8_t kEnabled = 1;
-    static constexpr std::uint8_t kArmed = 2;
-    static constexpr std::uint8_t kParked = 4;    // an idle poller waiting for another tick
-    static constexpr std::uint8_t kObserved = 8;  // computed when observed
-    static constexpr std::uint8_t kPoller = 16;
-    std::uint8_t flags = 0;
+    bool enabled = false;
+    bool armed = false;
+    bool parked = false;    // an idle poller waiting for another tick
+    bool observed = false;  // computed when observed
     Pattern pattern = Pattern::Stage;
     std::uint16_t prev = 0;  // its neighbours among the armed timers of its kind (Link)
     std::uint16_t next = 0;
 
-    bool is(std::uint8_t flag) const { return (flags & flag) != 0; }
-    void set(std::uint8_t flag, bool on) {
-      flags = static_cast<std::uint8_t>(on ? flags | flag : flags & ~flag);
+    // A poller's key is even: its due order among the timers due in the same millisecond.
+    bool poller() const { return (key & 1) == 0; }
+    // Enabled and not armed, in one test of the two flags side by side: a timer whose handler
+    // left it on and did not arm it again goes on.
+    bool goesOn() const {
+      std::uint16_t both;
+      std::memcpy(&both, &enabled, sizeof both);
+      return both == (std::endian::native == std::endian::little ? 0x0001 : 0x0100);
     }
     Millis deadline() const { return static_cast<Millis>(key >> 1); }
     bool before(const Slot& other) const {
@@ -175,6 +180,7 @@ class Scheduler {
     }
   };
   static_assert(sizeof(Slot) == 32, "a power of two: a timer's slot is found by one shift");
+  static_assert(offsetof(Slot, armed) == offsetof(Slot, enabled) + 1, "side by side for goesOn");
 
   // The armed timers of one kind are linked in due order in a ring through its end: the end's
   // next is the one due first and its previous the one due last. Taking a tick and stopping a
@@ -201,9 +207,7 @@ class Scheduler {
   // after every armed one.
   static constexpr Link kOthersEnd = kTimerCount * sizeof(Slot);
   static constexpr Link kObservedEnd = (kTimerCount + 1) * sizeof(Slot);
-  static Link endOf(const Slot& slot) {
-    return slot.is(Slot::kObserved) ? kObservedEnd : kOthersEnd;
-  }
+  static Link endOf(const Slot& slot) { return slot.observed ? kObservedEnd : kOthersEnd; }
   void arm(Link self, Millis deadline);
   void disarm(Link self);
   // Links a timer just armed into its ring; the other, one armed before, by its stamp.
