@@ -17,22 +17,20 @@ Scheduler::Scheduler() {
     slot.interval = entry.interval;
     slot.pattern = entry.pattern;
   }
-  for (const Link end : {kOthersEnd, kObservedEnd}) {
-    at(end).key = kNoKey;
-    at(end).stamp = ~std::uint64_t{0};
-    at(end).prev = end;
-    at(end).next = end;
-  }
+  Slot& end = at(kOthersEnd);
+  end.key = kNoKey;
+  end.stamp = ~std::uint64_t{0};
+  end.prev = kOthersEnd;
+  end.next = kOthersEnd;
+  finger_ = kOthersEnd;
 }
 
 QUINDARO_HOT void Scheduler::link(Link self) {
   Slot& slot = at(self);
-  const Link end = endOf(slot);
-  Link before = at(end).prev;
+  Link before = at(kOthersEnd).prev;
   if (slot.key < at(before).key) {
     const Slot& finger = at(finger_);
-    before =
-        finger.armed && finger.observed == slot.observed && finger.key <= slot.key ? finger_ : end;
+    before = finger.armed && finger.key <= slot.key ? finger_ : kOthersEnd;
     for (Link k = at(before).next; at(k).key <= slot.key; k = at(k).next) before = k;
   }
   const Link after = at(before).next;
@@ -44,29 +42,52 @@ QUINDARO_HOT void Scheduler::link(Link self) {
   finger_ = self;
 }
 
-void Scheduler::linkByStamp(Link self) {
-  Slot& slot = at(self);
-  const Link end = endOf(slot);
-  Link before = end;
-  for (Link k = at(end).next; at(k).before(slot); k = at(k).next) before = k;
-  const Link after = at(before).next;
-  slot.prev = before;
-  slot.next = after;
-  at(before).next = self;
-  at(after).prev = self;
-  slot.armed = true;
-}
-
-QUINDARO_HOT void Scheduler::unlink(Link self) {
+QUINDARO_HOT void Scheduler::unlinkOther(Link self) {
   Slot& slot = at(self);
   at(slot.prev).next = slot.next;
   at(slot.next).prev = slot.prev;
   slot.armed = false;
 }
 
+void Scheduler::unlink(Link self) {
+  if (at(self).observed) {
+    removeArmedRun(idOf(self));
+  } else {
+    unlinkOther(self);
+  }
+}
+
+void Scheduler::addArmedRun(std::size_t i) {
+  at(linkOf(i)).armed = true;
+  turnPairs_ += static_cast<std::uint32_t>(std::popcount(conflicts_[i] & armedRuns_));
+  armedRuns_ |= bitOf(i);
+}
+
+void Scheduler::removeArmedRun(std::size_t i) {
+  at(linkOf(i)).armed = false;
+  armedRuns_ &= ~bitOf(i);
+  turnPairs_ -= static_cast<std::uint32_t>(std::popcount(conflicts_[i] & armedRuns_));
+}
+
+Scheduler::Link Scheduler::firstRun() const {
+  Link first = kOthersEnd;
+  for (std::uint64_t runs = armedRuns_; runs != 0; runs &= runs - 1) {
+    const Link k = linkOf(static_cast<std::size_t>(std::countr_zero(runs)));
+    if (at(k).before(at(first))) first = k;
+  }
+  return first;
+}
+
 QUINDARO_HOT void Scheduler::arm(Link self, Millis deadline) {
   Slot& slot = at(self);
-  if (slot.armed) unlink(self);
+  if (slot.observed) {
+    // The armed runs keep no order: the one due first is sought when it matters.
+    if (!slot.armed) addArmedRun(idOf(self));
+    slot.key = dueKey(deadline, slot.pattern);
+    slot.stamp = nextOrder_++;
+    return;
+  }
+  if (slot.armed) unlinkOther(self);
   slot.key = dueKey(deadline, slot.pattern);
   slot.stamp = nextOrder_++;
   link(self);
@@ -135,8 +156,10 @@ void Scheduler::setInterval(TimerId id, int milliseconds) {
 }
 
 Millis Scheduler::nextDeadline() const {
-  const Link first = this->first();
-  return first >= kOthersEnd ? kNever : at(first).deadline();
+  const Link other = firstOther();
+  const Link run = firstRun();
+  const Link first = at(run).before(at(other)) ? run : other;
+  return first == kOthersEnd ? kNever : at(first).deadline();
 }
 
 void Scheduler::computeWhenObserved(TimerId id) {
@@ -155,12 +178,16 @@ void Scheduler::computeWhenObserved(TimerId id, TimerSet seenBy) {
   runs_[i].declared = seenBy.bits() & ~bitOf(i);
   runs_[i].byAllOthers = false;
   if (!slot.observed) {
-    // One already armed moves among the others computed so, in its place in due order.
+    // One already armed leaves the ring for the armed runs, keeping its deadline and stamp.
     const bool armed = slot.armed;
-    if (armed) unlink(self);
+    if (armed) unlinkOther(self);
+    if (finger_ == self) finger_ = kOthersEnd;
     slot.observed = true;
     observed_ |= bitOf(i);
-    if (armed) linkByStamp(self);
+    if (armed) {
+      slot.armed = true;
+      armedRuns_ |= bitOf(i);  // its pairs are counted below
+    }
   }
   updateSeers();
 }
@@ -183,6 +210,13 @@ void Scheduler::updateSeers() {
         conflicts_[k] |= bitOf(i);
       }
     }
+  }
+  // The armed runs, counted again with their pairs that take turns.
+  const std::uint64_t armed = armedRuns_;
+  armedRuns_ = 0;
+  turnPairs_ = 0;
+  for (std::uint64_t runs = armed; runs != 0; runs &= runs - 1) {
+    addArmedRun(static_cast<std::size_t>(std::countr_zero(runs)));
   }
 }
 
@@ -228,7 +262,7 @@ QUINDARO_HOT void Scheduler::begin(Link self, Millis clock) {
   now_ = std::max(std::max(now_, deadline), clock - kJitterTolerance);
   // The tick is consumed now: a handler that re-enables its own timer after stopping it arms
   // a fresh period (rule 1), and one that only stops it ends it (rule 3).
-  unlink(self);
+  unlinkOther(self);
 }
 
 QUINDARO_HOT void Scheduler::wakeParked() {
@@ -333,58 +367,18 @@ QUINDARO_HOT void Scheduler::deliverEach(Millis t, TickSink& sink) {
 }
 
 template <bool kVirtual>
-QUINDARO_HOT void Scheduler::computeRun(Link self, Millis t) {
-  const std::size_t i = idOf(self);
-  // The runs it takes turns with have had their ticks before its first: those come first.
-  if (const std::uint64_t turns = pending_ & conflicts_[i]; turns != 0) handOver(turns);
-  Slot& slot = at(self);
-  const Millis deadline = slot.deadline();
-  unlink(self);
-  // Its first tick's logical time, as begin() reckons it; on the virtual clock no deadline lies
-  // before the logical time, so that is the deadline. A run needs no logical time of its own
-  // until it is handed over, and the next tick reckons its own.
-  const Millis clock = clockAt<kVirtual>(deadline, t);
-  const Millis first =
-      kVirtual ? deadline : std::max(std::max(now_, deadline), clock - kJitterTolerance);
-  // Its first tick wakes the parked pollers that see it, as any tick but an idle poller's
-  // wakes them on every tick; woken, they are due 1 ms on and end the run there. On the
-  // virtual clock those that do not see it stay parked: what they poll has not changed. On
-  // the real clock every tick wakes them, for a host wakes up when nextDeadline() says, and a
-  // late host's readings of the clock then stay what they would be.
-  if (parkedCount_ != 0 && (!kVirtual || wakesParked(runs_[i].seenBy))) {
-    now_ = first;
-    wakeParked();
-  }
+QUINDARO_HOT void Scheduler::addRun(std::size_t i, Millis first, Millis bound, Millis t) {
   // Each later tick of the run comes one period after the one before, as finish() would arm
-  // it, and belongs to the run while it is due by t and before every other armed timer not
-  // computed when observed (at an equal deadline the other one goes first, armed before this
-  // period was), before the next tick of a run it takes turns with, and before the first tick
-  // of a run that wakes pollers still parked (they look 1 ms after it). No handler runs in
-  // between, so nothing else can be armed meanwhile. On the real clock a timer never ticks
-  // twice in one advance (the no-burst rule puts the next period after the clock), so a run
-  // there is its first tick; on the virtual clock every tick is at its deadline, so the run's
-  // ticks are whole periods apart and can be counted at once.
+  // it, and belongs to the run while it is due by `bound`. On the real clock a timer never
+  // ticks twice in one advance (the no-burst rule puts the next period after the clock), so a
+  // run there is its first tick; on the virtual clock every tick is at its deadline, so the
+  // run's ticks are whole periods apart and can be counted at once.
+  Slot& slot = at(linkOf(i));
+  const Millis deadline = slot.deadline();
+  const Millis clock = clockAt<kVirtual>(deadline, t);
   const Millis interval = slot.interval;
   Millis next = first + interval;
   if (!kVirtual && next <= clock) next = clock + interval;
-  // The ring's end ranks after every armed timer, so its deadline bounds nothing.
-  Millis bound = std::min(t, at(firstOther()).deadline() - 1);
-  if (parkedCount_ != 0 || (conflicts_[i] & enabled_) != 0) {
-    bool wakerFound = parkedCount_ == 0;
-    bool turnFound = (conflicts_[i] & enabled_) == 0;
-    for (Link k = at(kObservedEnd).next; k != kObservedEnd && !(wakerFound && turnFound);
-         k = at(k).next) {
-      const std::size_t j = idOf(k);
-      if (!wakerFound && wakesParked(runs_[j].seenBy)) {
-        bound = std::min(bound, at(k).deadline());
-        wakerFound = true;
-      }
-      if (!turnFound && (conflicts_[i] & bitOf(j)) != 0) {
-        bound = std::min(bound, at(k).deadline() - 1);
-        turnFound = true;
-      }
-    }
-  }
   Millis last = first;
   Millis lastClock = clock;
   std::uint32_t count = 1;
@@ -409,7 +403,87 @@ QUINDARO_HOT void Scheduler::computeRun(Link self, Millis t) {
     pending_ |= bitOf(i);
   }
   run.pending += count;
-  rearm(self, last, lastClock);
+  // Re-armed one period after its last tick, in place: as finish() would, with a new stamp.
+  Millis after = last + interval;
+  if (after <= lastClock) after = lastClock + interval;
+  slot.key = dueKey(after, Pattern::Repeating);
+  slot.stamp = nextOrder_++;
+}
+
+template <bool kVirtual>
+QUINDARO_HOT Millis Scheduler::firstTickOf(Link self, Millis t) const {
+  // Its first tick's logical time, as begin() reckons it; on the virtual clock no deadline lies
+  // before the logical time, so that is the deadline. A run needs no logical time of its own
+  // until it is handed over, and the next tick reckons its own.
+  const Millis deadline = at(self).deadline();
+  return kVirtual ? deadline
+                  : std::max(std::max(now_, deadline),
+                             clockAt<kVirtual>(deadline, t) - kJitterTolerance);
+}
+
+template <bool kVirtual>
+void Scheduler::computeRun(Link self, Millis t) {
+  const std::size_t i = idOf(self);
+  // The runs it takes turns with have had their ticks before its first: those come first.
+  if (const std::uint64_t turns = pending_ & conflicts_[i]; turns != 0) handOver(turns);
+  const Millis first = firstTickOf<kVirtual>(self, t);
+  // Its first tick wakes the parked pollers that see it, as any tick but an idle poller's
+  // wakes them on every tick; woken, they are due 1 ms on and end the run there. On the
+  // virtual clock those that do not see it stay parked: what they poll has not changed. On
+  // the real clock every tick wakes them, for a host wakes up when nextDeadline() says, and a
+  // late host's readings of the clock then stay what they would be.
+  if (parkedCount_ != 0 && (!kVirtual || wakesParked(runs_[i].seenBy))) {
+    now_ = first;
+    wakeParked();
+  }
+  // The run's ticks come before every other armed timer not computed when observed (at an
+  // equal deadline the other one goes first, armed before this period was), before the next
+  // tick of a run it takes turns with, and before the first tick of a run that wakes pollers
+  // still parked (they look 1 ms after it). No handler runs in between, so nothing else can be
+  // armed meanwhile. The ring's end ranks after every armed timer, so its deadline bounds
+  // nothing.
+  Millis bound = std::min(t, at(firstOther()).deadline() - 1);
+  for (std::uint64_t runs = armedRuns_ & ~bitOf(i); runs != 0; runs &= runs - 1) {
+    const auto j = static_cast<std::size_t>(std::countr_zero(runs));
+    const Millis deadline = at(linkOf(j)).deadline();
+    if ((conflicts_[i] & bitOf(j)) != 0) bound = std::min(bound, deadline - 1);
+    if (parkedCount_ != 0 && wakesParked(runs_[j].seenBy)) bound = std::min(bound, deadline);
+  }
+  addRun<kVirtual>(i, first, bound, t);
+}
+
+template <bool kVirtual>
+QUINDARO_HOT void Scheduler::catchUp(Millis t) {
+  // The armed runs' ticks before the next tick of a timer not computed when observed, and by
+  // t. Where none take turns and none wakes a parked poller (on the real clock every tick
+  // wakes them), they commute and each is counted up to that tick on its own, in any order;
+  // else one by one in due order, each up to the next tick of any timer that must come after
+  // it.
+  bool oneByOne = turnPairs_ != 0 || (!kVirtual && parkedCount_ != 0);
+  if (!oneByOne && parkedCount_ != 0) {
+    for (std::uint64_t runs = armedRuns_; runs != 0 && !oneByOne; runs &= runs - 1) {
+      oneByOne = wakesParked(runs_[static_cast<std::size_t>(std::countr_zero(runs))].seenBy);
+    }
+  }
+  if (!oneByOne) {
+    const Slot& other = at(firstOther());
+    const Millis bound = std::min(t, other.deadline() - 1);
+    for (std::uint64_t runs = armedRuns_; runs != 0; runs &= runs - 1) {
+      const auto i = static_cast<std::size_t>(std::countr_zero(runs));
+      const Link self = linkOf(i);
+      const Slot& slot = at(self);
+      if (slot.deadline() > t || !slot.before(other)) continue;
+      addRun<kVirtual>(i, firstTickOf<kVirtual>(self, t), bound, t);
+    }
+    return;
+  }
+  for (;;) {
+    const Link self = firstRun();
+    if (self == kOthersEnd) return;
+    const Slot& slot = at(self);
+    if (slot.deadline() > t || !slot.before(at(firstOther()))) return;
+    computeRun<kVirtual>(self, t);
+  }
 }
 
 template <bool kVirtual>
@@ -424,17 +498,14 @@ void Scheduler::deliverDue(Millis t, TickSink& sink) {
     TickSink*& sink;
     ~Reset() { sink = nullptr; }
   } reset{sink_};
-  // The ends lie after every timer's slot: a first at or past them is none.
-  for (Link self = first(); self < kOthersEnd; self = first()) {
-    const Millis deadline = at(self).deadline();
-    if (deadline > t) break;
-    if (at(self).observed) {
-      computeRun<kVirtual>(self, t);
-      continue;
-    }
+  const DueKey dueBy = dueKey(t, Pattern::Stage);
+  for (;;) {
+    catchUp<kVirtual>(t);
+    const Link self = firstOther();
+    if (at(self).key > dueBy) break;
     // The runs this tick sees are handed over before it.
     if (const std::uint64_t seen = pending_ & sees_[idOf(self)]; seen != 0) handOver(seen);
-    deliver(self, clockAt<kVirtual>(deadline, t), sink);
+    deliver(self, clockAt<kVirtual>(at(self).deadline(), t), sink);
   }
   if (pending_ != 0) handOver(pending_);
   now_ = std::max(now_, t);

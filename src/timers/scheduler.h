@@ -182,15 +182,19 @@ class Scheduler {
   static_assert(sizeof(Slot) == 32, "a power of two: a timer's slot is found by one shift");
   static_assert(offsetof(Slot, armed) == offsetof(Slot, enabled) + 1, "side by side for goesOn");
 
-  // The armed timers of one kind are linked in due order in a ring through its end: the end's
-  // next is the one due first and its previous the one due last. Taking a tick and stopping a
-  // timer unlink it; arming links it in after every timer due no later, for one armed now was
-  // armed after all of them: so the ring's order keeps who was armed first among equal keys,
-  // and finding the place compares keys alone. The place is sought from the last when it is
-  // due last (a stage, seconds on), else from the timer linked just before when that is due no
-  // later (a reel behind its two siblings, re-armed one after another), else from the first (a
-  // poller, woken 1 ms on, passes none). Nothing moves in memory but the links, and as the end
-  // ranks after every armed timer no step tests for it.
+  // The armed timers not computed when observed are linked in due order in a ring through its
+  // end: the end's next is the one due first and its previous the one due last. Taking a tick
+  // and stopping a timer unlink it; arming links it in after every timer due no later, for one
+  // armed now was armed after all of them: so the ring's order keeps who was armed first among
+  // equal keys, and finding the place compares keys alone. The place is sought from the last
+  // when it is due last (a stage, seconds on), else from the timer linked just before when
+  // that is due no later (a reel behind its two siblings, re-armed one after another), else
+  // from the first (a poller, woken 1 ms on, passes none). Nothing moves in memory but the
+  // links, and as the end ranks after every armed timer no step tests for it.
+  //
+  // The armed timers computed when observed are a set, in no order: before each other tick
+  // each has its ticks up to that tick counted on its own, as they commute; only where two of
+  // them take turns or one wakes a parked poller are they taken one by one in due order.
   //
   // A link is a slot's place in bytes from the first slot, so that following one is a single
   // addition; the timers' own functions below take their slot so.
@@ -203,24 +207,19 @@ class Scheduler {
   const Slot& at(Link link) const {
     return *reinterpret_cast<const Slot*>(reinterpret_cast<const char*>(slots_.data()) + link);
   }
-  // The ends of the two rings, kept among the slots after the timers, never armed and ranked
-  // after every armed one.
+  // The ring's end, kept among the slots after the timers, never armed and ranked after every
+  // armed one.
   static constexpr Link kOthersEnd = kTimerCount * sizeof(Slot);
-  static constexpr Link kObservedEnd = (kTimerCount + 1) * sizeof(Slot);
-  static Link endOf(const Slot& slot) { return slot.observed ? kObservedEnd : kOthersEnd; }
   void arm(Link self, Millis deadline);
   void disarm(Link self);
-  // Links a timer just armed into its ring; the other, one armed before, by its stamp.
+  // Links a timer just armed into the ring, and takes one out of it or out of the armed runs.
   void link(Link self);
-  void linkByStamp(Link self);
+  void unlinkOther(Link self);
   void unlink(Link self);
-  // The timer due first, or an end (at or past kOthersEnd) for none; the same among those not
-  // computed when observed.
-  Link first() const {
-    const Link other = at(kOthersEnd).next;
-    const Link observed = at(kObservedEnd).next;
-    return at(observed).before(at(other)) ? observed : other;
-  }
+  void addArmedRun(std::size_t i);
+  void removeArmedRun(std::size_t i);
+  // The armed run due first, or the end for none.
+  Link firstRun() const;
   Link firstOther() const { return at(kOthersEnd).next; }
   // Starts the tick of the armed timer due first: logical time, the tick consumed.
   void begin(Link self, Millis clock);
@@ -235,16 +234,24 @@ class Scheduler {
   // alone, each tick's steps written out in one loop.
   template <bool kVirtual>
   void deliverEach(Millis t, TickSink& sink);
-  // A timer computed when observed: its run of ticks up to the next tick of another timer
-  // that must come after them, added to those it has not handed over.
   // The clock's reading for a tick due at `deadline` in an advance to t: the deadline itself on
   // the virtual clock, t on the real one.
   template <bool kVirtual>
   static Millis clockAt(Millis deadline, Millis t) {
     return kVirtual ? deadline : t;
   }
+  // Runs: a run's ticks from the first, due by `bound`, added to those of its timer not yet
+  // handed over, and the timer armed one period after the last; the first tick's logical time;
+  // one run in due order, bounded by all that must come after it; and every armed run brought
+  // up to the next other tick.
+  template <bool kVirtual>
+  void addRun(std::size_t i, Millis first, Millis bound, Millis t);
+  template <bool kVirtual>
+  Millis firstTickOf(Link self, Millis t) const;
   template <bool kVirtual>
   void computeRun(Link self, Millis t);
+  template <bool kVirtual>
+  void catchUp(Millis t);
   template <bool kVirtual>
   void deliverDue(Millis t, TickSink& sink);
 
@@ -266,9 +273,8 @@ class Scheduler {
   bool wakesParked(std::uint64_t seenBy) const;
   static constexpr std::uint64_t bitOf(std::size_t i) { return std::uint64_t{1} << i; }
 
-  // The timers, then the ends of two rings: pollers and the timers not computed when
-  // observed, and those that are, so that a run's end is found at once.
-  std::array<Slot, kTimerCount + 2> slots_{};
+  // The timers, then the ring's end.
+  std::array<Slot, kTimerCount + 1> slots_{};
   std::array<Link, kTimerCount> parked_{};  // idle pollers, in the order they parked
   std::size_t parkedCount_ = 0;
   Millis now_ = 0;
@@ -283,6 +289,8 @@ class Scheduler {
   std::array<std::uint64_t, kTimerCount> sees_{};       // by timer: the runs it sees
   std::array<std::uint64_t, kTimerCount> conflicts_{};  // by run: the runs it takes turns with
   std::uint64_t observed_ = 0;                          // the timers computed when observed
+  std::uint64_t armedRuns_ = 0;                         // those armed
+  std::uint32_t turnPairs_ = 0;                         // pairs of armed runs that take turns
   std::uint64_t pending_ = 0;                           // those with ticks not handed over
   std::uint64_t enabled_ = 0;
   bool quiet_ = false;        // some poller does not see some run: it may stay parked through it

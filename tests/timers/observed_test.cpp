@@ -57,18 +57,21 @@ bool sees(const Marking& marking, TimerId id, std::size_t run) {
   return seers->contains(id);
 }
 
-// What the other handlers can see of the runs: how many ticks each they see has had.
+// What the other handlers can see of the runs: how many ticks each they see has had, and a
+// state that Timer3 and Sp both change, in an order that matters, where they see both.
 struct Seen {
   Millis now;
   Millis deadline;
   TimerId id;
   std::array<std::uint64_t, kRuns.size()> runTicks;
+  std::uint64_t shared;
   friend bool operator==(const Seen&, const Seen&) = default;
 };
 
 void PrintTo(const Seen& s, std::ostream* os) {
   *os << timerName(s.id) << "@" << s.now << " (due " << s.deadline << ") runs";
   for (const std::uint64_t n : s.runTicks) *os << " " << n;
+  *os << " shared " << s.shared;
 }
 
 class RandomProgram final : public TickSink {
@@ -79,6 +82,7 @@ class RandomProgram final : public TickSink {
   void onTick(TimerId id) override {
     if (const std::size_t k = runIndex(id); k < kRuns.size()) {
       ++runTicks_[k];
+      change(id);
       if (marking_.observed[k]) return;  // a run only moves its own state
     }
     std::array<std::uint64_t, kRuns.size()> seen{};
@@ -94,7 +98,9 @@ class RandomProgram final : public TickSink {
       ++idlePollerTicks;
       return;
     }
-    seen_.push_back({s_.now(), s_.tickDeadline(), id, seen});
+    const bool seesShared =
+        sees(marking_, id, runIndex(Timer3)) && sees(marking_, id, runIndex(Sp));
+    seen_.push_back({s_.now(), s_.tickDeadline(), id, seen, seesShared ? shared_ : 0});
     ++written_;
     for (int k = pick(3); k > 0; --k) {
       const TimerId target = kAll[static_cast<std::size_t>(pick(kAll.size()))];
@@ -121,6 +127,7 @@ class RandomProgram final : public TickSink {
     EXPECT_TRUE(k < kRuns.size() && marking_.observed[k]) << timerName(id);
     EXPECT_GE(count, 1u);
     if (k < kRuns.size()) runTicks_[k] += count;
+    for (std::uint32_t n = 0; n < count; ++n) change(id);
     return count;
   }
 
@@ -130,6 +137,11 @@ class RandomProgram final : public TickSink {
  private:
   int pick(std::size_t n) {
     return static_cast<int>(std::uniform_int_distribution<std::size_t>(0, n - 1)(random_));
+  }
+  // Timer3's and Sp's ticks change the shared state so that their order shows.
+  void change(TimerId id) {
+    if (id == Timer3) shared_ = shared_ * 3 + 1;
+    if (id == Sp) shared_ = (shared_ ^ 0x55) * 5;  // the two do not commute
   }
   bool anotherPollerThan(TimerId p) const {
     for (const TimerId q : {Hit12, Hit21, Out12}) {
@@ -143,6 +155,7 @@ class RandomProgram final : public TickSink {
   std::mt19937 random_;
   std::array<std::uint64_t, kRuns.size()> runTicks_{};
   std::uint64_t written_ = 0;  // what the handlers that act write, for the pollers to read
+  std::uint64_t shared_ = 1;
   std::vector<Seen> seen_;
 };
 
@@ -188,13 +201,14 @@ Played play(const Marking& marking, std::uint32_t seed, Drive drive, bool observ
 }
 
 // The spin steps seen by every other timer, as a host marks them that keeps every other tick;
-// and the runs seen by a few timers each, one of them by none and two by each other, with
-// pollers that do not see most of them.
+// and the runs seen by a few timers each, two of them by pollers and two by each other (they
+// share a state, which EcoT1 sees, and no poller sees them).
 const Marking kMarkings[] = {
     {"seen by every other timer", {true, true, true, false}, {}},
     {"seen by a few",
      {true, true, true, true},
-     {TimerSet{Timer8, Hit12}, TimerSet{Timer4, Hit21, Out12, Sp}, TimerSet{}, TimerSet{Timer5}}},
+     {TimerSet{Timer8, Hit12}, TimerSet{Timer4, Hit21, Out12}, TimerSet{EcoT1, Sp},
+      TimerSet{EcoT1, Timer5, Timer3}}},
 };
 
 TEST(SchedulerObserved, TheTicksThatSeeARunSeeExactlyWhatTheyWouldTickByTick) {
