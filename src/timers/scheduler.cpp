@@ -27,12 +27,24 @@ Scheduler::Scheduler() {
 
 QUINDARO_HOT void Scheduler::link(Link self) {
   Slot& slot = at(self);
-  Link before = at(kOthersEnd).prev;
-  if (slot.key < at(before).key) {
-    const Slot& finger = at(finger_);
-    before = finger.armed && finger.key <= slot.key ? finger_ : kOthersEnd;
-    for (Link k = at(before).next; at(k).key <= slot.key; k = at(k).next) before = k;
+  const Link last = at(kOthersEnd).prev;
+  if (slot.key < at(last).key) {
+    linkBefore(self);
+    return;
   }
+  slot.prev = last;
+  slot.next = kOthersEnd;
+  at(last).next = self;
+  at(kOthersEnd).prev = self;
+  slot.armed = true;
+  finger_ = self;
+}
+
+void Scheduler::linkBefore(Link self) {
+  Slot& slot = at(self);
+  const Slot& finger = at(finger_);
+  Link before = finger.armed && finger.key <= slot.key ? finger_ : kOthersEnd;
+  for (Link k = at(before).next; at(k).key <= slot.key; k = at(k).next) before = k;
   const Link after = at(before).next;
   slot.prev = before;
   slot.next = after;
@@ -49,7 +61,7 @@ QUINDARO_HOT void Scheduler::unlinkOther(Link self) {
   slot.armed = false;
 }
 
-void Scheduler::unlink(Link self) {
+QUINDARO_HOT void Scheduler::unlink(Link self) {
   if (at(self).observed) {
     removeArmedRun(idOf(self));
   } else {
@@ -81,10 +93,7 @@ Scheduler::Link Scheduler::firstRun() const {
 QUINDARO_HOT void Scheduler::arm(Link self, Millis deadline) {
   Slot& slot = at(self);
   if (slot.observed) {
-    // The armed runs keep no order: the one due first is sought when it matters.
-    if (!slot.armed) addArmedRun(idOf(self));
-    slot.key = dueKey(deadline, slot.pattern);
-    slot.stamp = nextOrder_++;
+    armRun(self, deadline);
     return;
   }
   if (slot.armed) unlinkOther(self);
@@ -93,17 +102,27 @@ QUINDARO_HOT void Scheduler::arm(Link self, Millis deadline) {
   link(self);
 }
 
-void Scheduler::disarm(Link self) {
+void Scheduler::armRun(Link self, Millis deadline) {
+  // The armed runs keep no order: the one due first is sought when it matters.
+  Slot& slot = at(self);
+  if (!slot.armed) addArmedRun(idOf(self));
+  slot.key = dueKey(deadline, slot.pattern);
+  slot.stamp = nextOrder_++;
+}
+
+QUINDARO_HOT void Scheduler::disarm(Link self) {
   Slot& slot = at(self);
   if (slot.armed) unlink(self);
-  if (slot.parked) {
-    // Closing the gap keeps the others in the order they parked, which is the order they wake.
-    slot.parked = false;
-    std::size_t p = 0;
-    while (parked_[p] != self) ++p;
-    for (; p + 1 < parkedCount_; ++p) parked_[p] = parked_[p + 1];
-    --parkedCount_;
-  }
+  if (slot.parked) unpark(self);
+}
+
+void Scheduler::unpark(Link self) {
+  // Closing the gap keeps the others in the order they parked, which is the order they wake.
+  at(self).parked = false;
+  std::size_t p = 0;
+  while (parked_[p] != self) ++p;
+  for (; p + 1 < parkedCount_; ++p) parked_[p] = parked_[p + 1];
+  --parkedCount_;
 }
 
 namespace {
@@ -117,14 +136,18 @@ constexpr std::uint64_t kPollers = [] {
 }();
 }  // namespace
 
+void Scheduler::refuseASecondPoller() {
+  throw std::logic_error(
+      "two pollers at once, while a timer computed when observed leaves pollers parked");
+}
+
 void Scheduler::enable(TimerId id) {
   const std::size_t i = index(id);
   const Link self = linkOf(i);
   Slot& slot = at(self);
   if (slot.enabled) return;
   if (quiet_ && slot.pattern == Pattern::Poller && (enabled_ & kPollers) != 0) {
-    throw std::logic_error(
-        "two pollers at once, while a timer computed when observed leaves pollers parked");
+    refuseASecondPoller();
   }
   slot.enabled = true;
   enabled_ |= bitOf(i);

@@ -210,14 +210,21 @@ class Scheduler {
   // The ring's end, kept among the slots after the timers, never armed and ranked after every
   // armed one.
   static constexpr Link kOthersEnd = kTimerCount * sizeof(Slot);
+  // The common steps are written out where they are used; the rarer ones have calls of their
+  // own, so that the common ones keep their registers.
   void arm(Link self, Millis deadline);
+  [[gnu::noinline]] void armRun(Link self, Millis deadline);
   void disarm(Link self);
-  // Links a timer just armed into the ring, and takes one out of it or out of the armed runs.
+  [[gnu::noinline]] void unpark(Link self);
+  [[gnu::noinline, noreturn]] static void refuseASecondPoller();
+  // Links a timer just armed into the ring (after the last, or before it), and takes one out of
+  // it or out of the armed runs.
   void link(Link self);
+  [[gnu::noinline]] void linkBefore(Link self);
   void unlinkOther(Link self);
   void unlink(Link self);
-  void addArmedRun(std::size_t i);
-  void removeArmedRun(std::size_t i);
+  [[gnu::noinline]] void addArmedRun(std::size_t i);
+  [[gnu::noinline]] void removeArmedRun(std::size_t i);
   // The armed run due first, or the end for none.
   Link firstRun() const;
   Link firstOther() const { return at(kOthersEnd).next; }

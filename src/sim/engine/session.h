@@ -44,7 +44,7 @@ class SessionPlayer final : public TickSink {
   }
 
  private:
-  [[gnu::noinline]] void onOtherTick(TimerId id);
+  [[gnu::noinline]] void onDecidingTick(TimerId id);
   void onGameStart();
   void onJackpotDecided();
   void onGameEnd(Millis now, std::int64_t balance);
