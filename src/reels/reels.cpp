@@ -39,6 +39,11 @@ int OnStrip(std::int64_t position) {
   return static_cast<int>(((position % kStripLength) + kStripLength) % kStripLength);
 }
 
+void SpinTickFromOffStrip(Machine& m, int r) {
+  m.Pos(r) = OnStrip(m.Pos(r));
+  SpinTick(m, r);
+}
+
 void SpinTicks(Machine& m, int r, std::uint32_t count) {
   if (count == 0) return;
   // Each step shows the position and moves on by one, and a step shows nothing that the next

@@ -13,12 +13,17 @@ void ShowSymbol(Machine& m, int r, int k);
 void StopAt(Machine& m, int r, int k);
 // A position set from outside the strip, taken modulo 14.
 int OnStrip(std::int64_t position);
+// The spin step of a reel whose position lies off the strip: it is brought back, and steps.
+[[gnu::cold]] void SpinTickFromOffStrip(Machine& m, int r);
 // One spin step of reel r: show position modulo 14, record it in `Ind(r)`, move on by one.
 // Written here for the compiler to see through: it is most of the ticks a game has.
 inline void SpinTick(Machine& m, int r) {
   std::int32_t& position = m.Pos(r);
-  int k = position;
-  if (k < 0 || k >= kStripLength) k = OnStrip(k);
+  const int k = position;
+  if (k < 0 || k >= kStripLength) [[unlikely]] {
+    SpinTickFromOffStrip(m, r);
+    return;
+  }
   m.form.setIndNumber(r, k);
   m.form.showLike(Waku(r), Youso(k));
   position = k + 1 < kStripLength ? k + 1 : 0;
