@@ -71,14 +71,18 @@ QUINDARO_HOT void Scheduler::unlink(Link self) {
 
 void Scheduler::addArmedRun(std::size_t i) {
   at(linkOf(i)).armed = true;
-  turnPairs_ += static_cast<std::uint32_t>(std::popcount(conflicts_[i] & armedRuns_));
+  if (const std::uint64_t turns = conflicts_[i] & armedRuns_; turns != 0) {
+    turnPairs_ += static_cast<std::uint32_t>(std::popcount(turns));
+  }
   armedRuns_ |= bitOf(i);
 }
 
 void Scheduler::removeArmedRun(std::size_t i) {
   at(linkOf(i)).armed = false;
   armedRuns_ &= ~bitOf(i);
-  turnPairs_ -= static_cast<std::uint32_t>(std::popcount(conflicts_[i] & armedRuns_));
+  if (const std::uint64_t turns = conflicts_[i] & armedRuns_; turns != 0) {
+    turnPairs_ -= static_cast<std::uint32_t>(std::popcount(turns));
+  }
 }
 
 Scheduler::Link Scheduler::firstRun() const {
