@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -10,6 +12,14 @@ namespace quindaro {
 // What every tick does is written out where it is used: a tick costs some tens of
 // instructions, and calls between its small steps would weigh as much as the steps.
 #define QUINDARO_HOT [[gnu::always_inline]] inline
+
+QUINDARO_HOT bool Scheduler::Slot::goesOn() const {
+  // The slot's bytes at `enabled` and `armed`, side by side: enabled, and not armed.
+  std::uint16_t both = 0;
+  std::memcpy(&both, reinterpret_cast<const unsigned char*>(this) + offsetof(Slot, enabled),
+              sizeof both);
+  return both == (std::endian::native == std::endian::little ? 0x0001 : 0x0100);
+}
 
 Scheduler::Scheduler() {
   for (const RosterEntry& entry : kRoster) {

@@ -1,10 +1,8 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "timers/roster.h"
 #include "timers/timer_id.h"
@@ -169,11 +167,7 @@ class Scheduler {
     bool poller() const { return (key & 1) == 0; }
     // Enabled and not armed, in one test of the two flags side by side: a timer whose handler
     // left it on and did not arm it again goes on.
-    bool goesOn() const {
-      std::uint16_t both;
-      std::memcpy(&both, &enabled, sizeof both);
-      return both == (std::endian::native == std::endian::little ? 0x0001 : 0x0100);
-    }
+    bool goesOn() const;
     Millis deadline() const { return static_cast<Millis>(key >> 1); }
     bool before(const Slot& other) const {
       return key < other.key || (key == other.key && stamp < other.stamp);
