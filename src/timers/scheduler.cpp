@@ -32,7 +32,6 @@ Scheduler::Scheduler() {
   end.stamp = ~std::uint64_t{0};
   end.prev = kOthersEnd;
   end.next = kOthersEnd;
-  finger_ = kOthersEnd;
 }
 
 QUINDARO_HOT void Scheduler::link(Link self) {

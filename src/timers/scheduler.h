@@ -160,7 +160,7 @@ class Scheduler {
     bool parked = false;    // an idle poller waiting for another tick
     bool observed = false;  // computed when observed
     Pattern pattern = Pattern::Stage;
-    std::uint16_t prev = 0;  // its neighbours among the armed timers of its kind (Link)
+    std::uint16_t prev = 0;  // its neighbours in the ring (Link)
     std::uint16_t next = 0;
 
     // A poller's key is even: its due order among the timers due in the same millisecond.
@@ -281,7 +281,7 @@ class Scheduler {
   Millis now_ = 0;
   Millis tickDeadline_ = 0;
   std::uint64_t nextOrder_ = 1;  // 0 is no arming yet
-  Link finger_ = 0;              // the timer linked last
+  Link finger_ = kOthersEnd;     // the timer linked last
   std::uint64_t ticks_ = 0;
   std::uint64_t runTicks_ = 0;  // of those, the ticks that came in runs, and their calls
   std::uint64_t runCalls_ = 0;
