@@ -20,7 +20,8 @@ class TickSink {
   // Scheduler::computeWhenObserved), with now() at the first of them. Only a sink that lets
   // timers be computed so receives these; by default each tick is delivered on its own.
   // Returns how many of them were played: fewer only when the timer stopped itself partway,
-  // and then the ticks after its stop never were.
+  // and then the ticks after its stop never were. (The default cannot tell where a timer
+  // stopped itself: a sink that lets such a timer be computed when observed plays its runs.)
   virtual std::uint32_t onTicks(TimerId id, std::uint32_t count) {
     for (std::uint32_t k = 0; k < count; ++k) onTick(id);
     return count;
