@@ -61,10 +61,21 @@ std::optional<Utterance> Host::takePhrase(Millis now) {
   return narrator_.take(now);
 }
 
+void Host::watch(PlayWatcher& watcher) {
+  if (std::find(watchers_.begin(), watchers_.end(), &watcher) == watchers_.end()) {
+    watchers_.push_back(&watcher);
+  }
+}
+
+void Host::unwatch(PlayWatcher& watcher) {
+  watchers_.erase(std::remove(watchers_.begin(), watchers_.end(), &watcher), watchers_.end());
+}
+
 void Host::onTick(TimerId id) {
   if (observer_) observer_(id);
-  Dispatch(machine(), id);
-  narrator_.afterTick(machine(), id);
+  Machine& m = machine();
+  Dispatch(m, id);
+  for (PlayWatcher* watcher : watchers_) watcher->afterTick(m, id);
 }
 
 }  // namespace quindaro

@@ -4,9 +4,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "common/draw.h"
 #include "game/game.h"
+#include "machine/watcher.h"
 #include "narration/narrator.h"
 
 namespace quindaro {
@@ -29,6 +31,10 @@ SeededDrawer seededDraws(std::uint64_t seed);
 //
 // On the virtual clock (tests, tools, the benchmarks' checks) runUntil(t) plays every tick
 // exactly at its deadline instead of advanceTo.
+//
+// What watches play (the narrator, the records, the sound) is fed by the host: after every
+// tick's handler, on either clock, each watcher is told of it (PlayWatcher), the host's own
+// narrator first and then the others in the order they were added.
 class Host final : private TickSink {
  public:
   // The program's own draws (seeded from the system's entropy and re-seeded from the clock
@@ -71,6 +77,11 @@ class Host final : private TickSink {
   void halt() { halted_ = true; }
   bool halted() const { return halted_; }
 
+  // Adds a watcher, told of every tick from now on after the narrator and those added before
+  // it; it must outlive the host or be removed first. Adding one twice adds it once.
+  void watch(PlayWatcher& watcher);
+  void unwatch(PlayWatcher& watcher);
+
   // Called just before each tick's handler runs, with its timer (benchmarks, tests).
   void setTickObserver(std::function<void(TimerId)> observer) { observer_ = std::move(observer); }
 
@@ -82,6 +93,7 @@ class Host final : private TickSink {
   std::unique_ptr<OwnDraws> own_;  // the program's or a seed's; before game_, which draws from it
   Game game_;
   Narrator narrator_;
+  std::vector<PlayWatcher*> watchers_{&narrator_};
   std::function<void(TimerId)> observer_;
   bool halted_ = false;
 };

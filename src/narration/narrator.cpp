@@ -124,6 +124,11 @@ void Narrator::afterTick(const Machine& m, TimerId id) {
   kakuhen_ = m.kakuhen();
 }
 
+void Narrator::caughtUp(const Machine& m) {
+  static_cast<void>(m);
+  queue_.clear();
+}
+
 Millis Narrator::nextDue() const {
   if (queue_.empty()) return Scheduler::kNever;
   const Millis at = queue_.front().at;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "machine/machine.h"
+#include "machine/watcher.h"
 #include "timers/scheduler.h"
 
 namespace quindaro {
@@ -28,7 +29,7 @@ struct Utterance {
 // late the host asks; should the queue ever fill, the oldest phrase gives way to the newest.
 // Nothing is revealed before the machine shows it: a reach is named by how it looks, never by
 // whether it will hit.
-class Narrator {
+class Narrator final : public PlayWatcher {
  public:
   // The least time between two phrases taken, on the clock passed to take(): below one a
   // second, and time enough for a screen reader to finish a short phrase before the next one,
@@ -38,7 +39,9 @@ class Narrator {
   static constexpr std::size_t kMaxBacklog = 4;
 
   // After the handler of `id` ran, with the machine as it left it (its now() the tick's time).
-  void afterTick(const Machine& m, TimerId id);
+  void afterTick(const Machine& m, TimerId id) override;
+  // A session played again headless: what it would have said is long past and never said.
+  void caughtUp(const Machine& m) override;
 
   // The next phrase, taken from the queue, if it is due at or before `now`.
   std::optional<Utterance> take(Millis now);
