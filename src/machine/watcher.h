@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "machine/machine.h"
 #include "timers/timer_id.h"
 
@@ -24,6 +26,35 @@ class PlayWatcher {
 
  protected:
   ~PlayWatcher() = default;
+};
+
+// Where one game ends and the next begins, as a watcher sees it tick by tick: a game begins at
+// its `Timer8` tick, and ends at the tick that schedules the next game (enables `Timer8`
+// again: the centre stop, a miss's last stage, a celebration's end). So a game's end comes
+// after its payout, and a game cut short by the window's closing never ends.
+class GameBounds {
+ public:
+  enum class Step { None, Began, Ended };
+
+  // What the tick just run did to the game in play.
+  Step afterTick(const Machine& m, TimerId id) {
+    if (id == TimerId::Timer8) {
+      inPlay_ = true;
+      return Step::Began;
+    }
+    if (!inPlay_ || !m.timers.enabled(TimerId::Timer8)) return Step::None;
+    inPlay_ = false;
+    ++ended_;
+    return Step::Ended;
+  }
+
+  bool inPlay() const { return inPlay_; }
+  // Games played to their end.
+  std::uint64_t ended() const { return ended_; }
+
+ private:
+  bool inPlay_ = false;
+  std::uint64_t ended_ = 0;
 };
 
 }  // namespace quindaro

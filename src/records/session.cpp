@@ -34,19 +34,21 @@ std::string reelsOf(const Machine& m) {
 }  // namespace
 
 void SessionRecords::afterTick(const Machine& m, TimerId id) {
-  if (id == TimerId::Timer8) {
-    inPlay_ = true;
-    mode_ = m.kakuhen() ? Mode::Kakuhen : Mode::Normal;
-    balanceAfterCost_ = BoardValue(m, slot::kEcoPoints);
-    boardAtStart_ = boardNow(m);
-    return;
+  switch (bounds_.afterTick(m, id)) {
+    case GameBounds::Step::Began:
+      mode_ = m.kakuhen() ? Mode::Kakuhen : Mode::Normal;
+      balanceAfterCost_ = BoardValue(m, slot::kEcoPoints);
+      boardAtStart_ = boardNow(m);
+      break;
+    case GameBounds::Step::Ended:
+      gameEnded(m);
+      break;
+    case GameBounds::Step::None:
+      break;
   }
-  // Only the end of a game schedules the next one.
-  if (inPlay_ && m.timers.enabled(TimerId::Timer8)) gameEnded(m);
 }
 
 void SessionRecords::gameEnded(const Machine& m) {
-  inPlay_ = false;
   const auto board = boardNow(m);
   const auto rose = [&](std::size_t at) { return board[at] > boardAtStart_[at]; };
 

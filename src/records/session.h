@@ -73,9 +73,8 @@ struct SessionFigures {
 
 // The records of one session, kept from what the machine shows: a watcher on the host.
 //
-// A game begins at its `Timer8` tick and ends at the tick that schedules the next game (the
-// centre stop, a miss's last stage, or a celebration's end, each of which enables `Timer8`):
-// so a game's figures include its payout, and the game in play counts nowhere until it ends.
+// A game begins and ends as GameBounds has it, so a game's figures include its payout, and the
+// game in play counts nowhere until it ends.
 // What a game was is read from the board as it stood at its start and at its end (the slot of
 // its reach, the jackpot counts, the balance) and from the reels, never guessed from timers.
 class SessionRecords final : public PlayWatcher {
@@ -88,7 +87,7 @@ class SessionRecords final : public PlayWatcher {
   // Every jackpot, first to last (the data counter shows them newest first).
   const std::vector<JackpotEntry>& jackpots() const { return jackpots_; }
   // Whether a game is in play (begun and not ended).
-  bool inPlay() const { return inPlay_; }
+  bool inPlay() const { return bounds_.inPlay(); }
 
  private:
   void gameEnded(const Machine& m);
@@ -98,7 +97,7 @@ class SessionRecords final : public PlayWatcher {
   std::vector<JackpotEntry> jackpots_;
 
   // The game in play.
-  bool inPlay_ = false;
+  GameBounds bounds_;
   Mode mode_ = Mode::Normal;
   std::int64_t balanceAfterCost_ = 0;
   std::array<std::int64_t, 8> boardAtStart_{};
