@@ -65,7 +65,19 @@ CommandLine parseCommandLine(const QStringList& arguments) {
                      "is %1.")
           .arg(QString::fromStdString(seedRange())),
       QStringLiteral("N"));
-  parser.addOptions({help, version, seed});
+  const QCommandLineOption continueSession(
+      QStringLiteral("continue"),
+      QStringLiteral("Open the last session that End or a close interrupted where it was left: "
+                     "on Start it plays on with the games it would have played. Its seed, if it "
+                     "had one, is kept. With none to continue, a fresh session starts."));
+  const QCommandLineOption noRecords(
+      QStringLiteral("no-records"),
+      QStringLiteral("Play without reading or writing the records file (%1).")
+          .arg(QStringLiteral("$XDG_DATA_HOME/quindaro/records.json")));
+  const QCommandLineOption dataCounter(
+      QStringLiteral("data-counter"),
+      QStringLiteral("Open the data counter beside the machine (D opens it too)."));
+  parser.addOptions({help, version, seed, continueSession, noRecords, dataCounter});
   for (const char* name : kQtOptionsWithValue) {
     QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
     option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -98,6 +110,17 @@ CommandLine parseCommandLine(const QStringList& arguments) {
   }
 
   CommandLine command;
+  command.keepRecords = !parser.isSet(noRecords);
+  command.continueSession = parser.isSet(continueSession);
+  command.dataCounter = parser.isSet(dataCounter);
+  if (command.continueSession && parser.isSet(seed)) {
+    return misuse(
+        QStringLiteral("--continue plays on the last session's own games and takes no --seed"));
+  }
+  if (command.continueSession && !command.keepRecords) {
+    return misuse(
+        QStringLiteral("--continue reads the records file, which --no-records keeps shut"));
+  }
   if (parser.isSet(seed)) {
     const QString text = parser.value(seed);
     command.seed = parseSeed(text.toStdString());

@@ -20,6 +20,9 @@ struct CommandLine {
   Outcome outcome = Outcome::Play;
   std::optional<std::uint64_t> seed;  // --seed N, when playing
   QString text;
+  bool keepRecords = true;       // false with --no-records
+  bool continueSession = false;  // --continue
+  bool dataCounter = false;      // --data-counter
 };
 
 // The exit status of a usage mistake.

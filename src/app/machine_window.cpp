@@ -1,16 +1,21 @@
 #include "app/machine_window.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 
 #include "app/font_book.h"
 #include "app/machine_canvas.h"
 #include "app/machine_host.h"
 #include "app/paint.h"
+#include "app/records_keeper.h"
 #include "machine/layout.h"
 
 namespace quindaro {
@@ -132,12 +137,57 @@ void MachineWindow::applyChanges() {
 
 void MachineWindow::closeEvent(QCloseEvent* event) {
   host_.halt();
+  emit closing();
   QWidget::closeEvent(event);
 }
 
 void MachineWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   canvas_->setGeometry(rect());
+}
+
+QMenu* MachineWindow::contextMenu() {
+  if (menu_ == nullptr) {
+    menu_ = new QMenu(this);
+    continueAction_ = menu_->addAction(QStringLiteral("前回の続きから"), this,
+                                       &MachineWindow::continueLastSession);
+    continueAction_->setObjectName(QStringLiteral("continue"));
+  }
+  // A session is continued in place of a new one: only before Start.
+  continueAction_->setVisible(records_ != nullptr && records_->keepsFile());
+  continueAction_->setEnabled(host_.form().button(ButtonId::Start).enabled &&
+                              !host_.core().waitingToContinue());
+  return menu_;
+}
+
+void MachineWindow::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu* menu = contextMenu();
+  const QList<QAction*> actions = menu->actions();
+  if (std::none_of(actions.begin(), actions.end(), [](QAction* a) { return a->isVisible(); })) {
+    return;
+  }
+  menu->popup(event->globalPos());
+}
+
+void MachineWindow::continueLastSession() {
+  if (records_ == nullptr || !host_.form().button(ButtonId::Start).enabled ||
+      host_.core().waitingToContinue()) {
+    return;
+  }
+  QString why;
+  if (!records_->toContinue()) {
+    why = QStringLiteral("続けられるセッションがありません。新しいセッションで始めます。");
+  } else if (!records_->continueSession()) {
+    why = QStringLiteral("前回のセッションは記録から再現できません。新しいセッションで始めます。");
+  } else {
+    applyChanges();
+    return;
+  }
+  // Not modal: the machine is there to be started all the same.
+  auto* box = new QMessageBox(QMessageBox::Information, windowTitle(), why, QMessageBox::Ok, this);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setObjectName(QStringLiteral("nothing-to-continue"));
+  box->open();
 }
 
 void MachineWindow::openHomePage() {

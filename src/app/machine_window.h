@@ -12,11 +12,13 @@
 #include "machine/ids.h"
 
 class QPushButton;
+class QMenu;
 
 namespace quindaro {
 
 class MachineCanvas;
 class MachineHost;
+class RecordsKeeper;
 
 // Where a window of this size opens on a screen's available area: centred along each axis
 // where it fits, and from the area's start along one where it does not, so that its top-left
@@ -27,8 +29,8 @@ QPoint openingPlace(QSize window, const QRect& available);
 // buttons above it. It lays out, forwards the clicks and mirrors the form after every batch
 // of ticks; the game's decisions are all in the core.
 //
-// Closing the window, by End or the close box, stops the clock for good; the application
-// then quits as its last window closed. Nothing is saved or asked.
+// Closing the window, by End or the close box, stops the clock for good and says so
+// (closing()), so the records are written; the application then quits. Nothing is asked.
 class MachineWindow final : public QWidget {
   Q_OBJECT
 
@@ -43,12 +45,26 @@ class MachineWindow final : public QWidget {
   // The address HP opens, empty when it opens nothing.
   const QUrl& homePage() const { return homePage_; }
 
+  // The records the window offers in its context menu: continuing the last session, before
+  // Start. Without them (the tests that need none) the menu offers nothing of them.
+  void setRecords(RecordsKeeper* records) { records_ = records; }
+  // The context menu as it stands now (its actions are enabled as they can be used).
+  QMenu* contextMenu();
+  // Continues the last session as the menu's entry does; says so in a message when there is
+  // none, or it cannot be played again.
+  void continueLastSession();
+
  public slots:
   // Repaints and re-announces what the form recorded as changed; applies the buttons' state.
   void applyChanges();
 
+ signals:
+  // End or the close box: the machine has stopped for good.
+  void closing();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -58,6 +74,9 @@ class MachineWindow final : public QWidget {
   QUrl homePage_;
   MachineCanvas* canvas_ = nullptr;
   std::array<QPushButton*, kButtonCount> buttons_{};
+  RecordsKeeper* records_ = nullptr;
+  QMenu* menu_ = nullptr;
+  QAction* continueAction_ = nullptr;
 };
 
 }  // namespace quindaro

@@ -5,6 +5,8 @@
 #include "app/machine_canvas.h"
 #include "app/machine_host.h"
 #include "app/machine_window.h"
+#include "app/records_keeper.h"
+#include "store/records_file.h"
 
 int main(int argc, char* argv[]) {
   // Read first: --help, --version and a mistake need no display.
@@ -21,7 +23,16 @@ int main(int argc, char* argv[]) {
   watch.opened();
   quindaro::prepareApplication();
   quindaro::MachineHost host(command.seed);
+  std::optional<std::string> folder;
+  if (command.keepRecords) folder = quindaro::store::recordsFolder();
+  quindaro::RecordsKeeper records(host.core(), folder);
+  if (command.continueSession) quindaro::continueOrSay(records);
   quindaro::MachineWindow window(host);
+  window.setRecords(&records);
+  QObject::connect(&host, &quindaro::MachineHost::advanced, &records,
+                   &quindaro::RecordsKeeper::batchDone);
+  QObject::connect(&window, &quindaro::MachineWindow::closing, &records,
+                   &quindaro::RecordsKeeper::close);
   window.show();
   // Closing the window is the only way out, and it ends the event loop with 0.
   return QApplication::exec();

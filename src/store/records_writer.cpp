@@ -29,7 +29,7 @@ void RecordsWriter::flush() {
   done_.wait(lock, [&] { return finished_ >= target; });
 }
 
-std::optional<records::Lifetime> RecordsWriter::merged() const {
+std::optional<RecordsWriter::Merged> RecordsWriter::merged() const {
   const std::lock_guard lock(mutex_);
   return merged_;
 }
@@ -51,7 +51,7 @@ void RecordsWriter::run() {
     const std::optional<records::Lifetime> merged = file_.save(request.contribution, request.entry);
     lock.lock();
     if (merged) {
-      merged_ = merged;
+      merged_ = Merged{*merged, request.contribution};
       ++writes_;
     }
     finished_ = upTo;

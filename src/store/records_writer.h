@@ -26,8 +26,13 @@ class RecordsWriter {
             const std::optional<records::SessionEntry>& entry);
   // Waits until everything posted before it has been written (or has failed).
   void flush();
-  // The lifetime records as the latest write left them; nothing before the first.
-  std::optional<records::Lifetime> merged() const;
+  // The lifetime records as the latest write left them, and the contribution that write
+  // added up to; nothing before the first.
+  struct Merged {
+    records::Lifetime lifetime;
+    records::Lifetime contribution;
+  };
+  std::optional<Merged> merged() const;
   // Writes done (each a whole file renamed into place).
   std::uint64_t writes() const;
 
@@ -46,7 +51,7 @@ class RecordsWriter {
   std::uint64_t posted_ = 0;
   std::uint64_t finished_ = 0;  // requests written or failed, counted as posted
   std::uint64_t writes_ = 0;
-  std::optional<records::Lifetime> merged_;
+  std::optional<Merged> merged_;
   bool stopping_ = false;
   std::thread thread_;  // last: it starts once the rest is made
 };

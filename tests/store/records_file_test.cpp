@@ -157,7 +157,8 @@ TEST_F(RecordsFolder, TheWriterWritesTheLatestOfWhatWasPosted) {
     EXPECT_GE(writer.writes(), 1u);
     EXPECT_LE(writer.writes(), 50u);
     ASSERT_TRUE(writer.merged());
-    EXPECT_EQ(writer.merged()->games, 50u);
+    EXPECT_EQ(writer.merged()->lifetime.games, 50u);
+    EXPECT_EQ(writer.merged()->contribution.games, 50u);
     writer.post(played(60, 60), entry("00000000000000cc", 60, 2));
   }  // the last request is written before the writer ends
   const records::Document d = RecordsFile(folder, collect()).load();
