@@ -9,8 +9,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <algorithm>
 
+#include "app/data_counter.h"
 #include "app/font_book.h"
 #include "app/machine_canvas.h"
 #include "app/machine_host.h"
@@ -137,6 +139,7 @@ void MachineWindow::applyChanges() {
 
 void MachineWindow::closeEvent(QCloseEvent* event) {
   host_.halt();
+  if (counter_) counter_->close();
   emit closing();
   QWidget::closeEvent(event);
 }
@@ -146,13 +149,34 @@ void MachineWindow::resizeEvent(QResizeEvent* event) {
   canvas_->setGeometry(rect());
 }
 
+void MachineWindow::setRecords(RecordsKeeper* records, records::Language language) {
+  records_ = records;
+  language_ = language;
+  if (records_ != nullptr && findChild<QShortcut*>(QStringLiteral("data-counter")) == nullptr) {
+    auto* d = new QShortcut(QKeySequence(Qt::Key_D), this, this, &MachineWindow::openDataCounter);
+    d->setObjectName(QStringLiteral("data-counter"));
+  }
+}
+
+void MachineWindow::openDataCounter() {
+  if (records_ == nullptr) return;
+  if (!counter_) counter_ = std::make_unique<DataCounter>(*records_, language_);
+  counter_->showBeside(*this);
+}
+
 QMenu* MachineWindow::contextMenu() {
   if (menu_ == nullptr) {
     menu_ = new QMenu(this);
-    continueAction_ = menu_->addAction(QStringLiteral("前回の続きから"), this,
-                                       &MachineWindow::continueLastSession);
+    counterAction_ = menu_->addAction(QString(), this, &MachineWindow::openDataCounter);
+    counterAction_->setObjectName(QStringLiteral("data-counter"));
+    counterAction_->setShortcut(QKeySequence(Qt::Key_D));
+    continueAction_ = menu_->addAction(QString(), this, &MachineWindow::continueLastSession);
     continueAction_->setObjectName(QStringLiteral("continue"));
   }
+  const records::Offers offers = records::offers(language_);
+  counterAction_->setText(QString::fromStdString(offers.openCounter));
+  continueAction_->setText(QString::fromStdString(offers.continueLast));
+  counterAction_->setVisible(records_ != nullptr);
   // A session is continued in place of a new one: only before Start.
   continueAction_->setVisible(records_ != nullptr && records_->keepsFile());
   continueAction_->setEnabled(host_.form().button(ButtonId::Start).enabled &&
@@ -176,9 +200,9 @@ void MachineWindow::continueLastSession() {
   }
   QString why;
   if (!records_->toContinue()) {
-    why = QStringLiteral("続けられるセッションがありません。新しいセッションで始めます。");
+    why = QString::fromStdString(records::offers(language_).nothingToContinue);
   } else if (!records_->continueSession()) {
-    why = QStringLiteral("前回のセッションは記録から再現できません。新しいセッションで始めます。");
+    why = QString::fromStdString(records::offers(language_).cannotContinue);
   } else {
     applyChanges();
     return;

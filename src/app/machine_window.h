@@ -7,9 +7,11 @@
 #include <QUrl>
 #include <QWidget>
 #include <array>
+#include <memory>
 
 #include "app/home_page.h"
 #include "machine/ids.h"
+#include "records/counter.h"
 
 class QPushButton;
 class QMenu;
@@ -19,6 +21,7 @@ namespace quindaro {
 class MachineCanvas;
 class MachineHost;
 class RecordsKeeper;
+class DataCounter;
 
 // Where a window of this size opens on a screen's available area: centred along each axis
 // where it fits, and from the area's start along one where it does not, so that its top-left
@@ -45,9 +48,13 @@ class MachineWindow final : public QWidget {
   // The address HP opens, empty when it opens nothing.
   const QUrl& homePage() const { return homePage_; }
 
-  // The records the window offers in its context menu: continuing the last session, before
-  // Start. Without them (the tests that need none) the menu offers nothing of them.
-  void setRecords(RecordsKeeper* records) { records_ = records; }
+  // The records the window offers: the data counter (the key D and the context menu), in the
+  // given language, and continuing the last session (the context menu, before Start). Without
+  // them (the tests that need none) neither is offered.
+  void setRecords(RecordsKeeper* records, records::Language language = records::Language::Japanese);
+  // Opens the data counter beside the machine, or raises it; nothing without records.
+  void openDataCounter();
+  DataCounter* dataCounter() const { return counter_.get(); }
   // The context menu as it stands now (its actions are enabled as they can be used).
   QMenu* contextMenu();
   // Continues the last session as the menu's entry does; says so in a message when there is
@@ -75,7 +82,10 @@ class MachineWindow final : public QWidget {
   MachineCanvas* canvas_ = nullptr;
   std::array<QPushButton*, kButtonCount> buttons_{};
   RecordsKeeper* records_ = nullptr;
+  records::Language language_ = records::Language::Japanese;
+  std::unique_ptr<DataCounter> counter_;
   QMenu* menu_ = nullptr;
+  QAction* counterAction_ = nullptr;
   QAction* continueAction_ = nullptr;
 };
 

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QTimer>
 
 #include "app/application.h"
 #include "app/command_line.h"
@@ -34,6 +35,10 @@ int main(int argc, char* argv[]) {
   QObject::connect(&window, &quindaro::MachineWindow::closing, &records,
                    &quindaro::RecordsKeeper::close);
   window.show();
+  // Beside the window once it is on the screen.
+  if (command.dataCounter) {
+    QTimer::singleShot(0, &window, &quindaro::MachineWindow::openDataCounter);
+  }
   // Closing the window is the only way out, and it ends the event loop with 0.
   return QApplication::exec();
 }

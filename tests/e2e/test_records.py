@@ -1,4 +1,5 @@
-"""The records a player's sessions leave, and a session continued, in the real program.
+"""The records a player's sessions leave, a session continued, and the data counter, in the
+real program.
 
 A seeded session is ended with End after its first game; the file then holds it, closed. It
 is continued with --continue: before Start the board stands as it stood when that game ended,
@@ -7,6 +8,11 @@ and after Start every game ends on the board the uninterrupted seeded session en
 at most the game in play, and its games are counted once. A damaged file is kept aside with one
 line on standard error, --no-records touches nothing, and with nothing to continue the program
 says so and starts afresh.
+
+The data counter opens by the key D beside the machine without covering it, reads over AT-SPI
+as tables with headers and rows (the records as items of caption and value, the jackpot history
+a row a jackpot, the slump graph by its name and description), follows play at each game's
+end, and closing it leaves the machine playing.
 
 Seed 368's first game is a reach won on a kakuhen symbol: the continued session begins in
 kakuhen mode, free and at the faster pace.
@@ -54,6 +60,47 @@ def last_readings(watch, until_games, timeout):
         time.sleep(0.05)
 
 
+def tables():
+    """The data counter's tables as a screen reader reads them: name -> (headers, rows)."""
+    found = {}
+    for node in harness.walk():
+        try:
+            if node.getRoleName() != "table":
+                continue
+            table = node.queryTable()
+            headers = [table.getColumnDescription(c) for c in range(table.nColumns)]
+            rows = [[table.getAccessibleAt(r, c).name for c in range(table.nColumns)]
+                    for r in range(table.nRows)]
+            found[node.name] = (headers, rows)
+        except Exception:
+            continue  # gone stale while read: the caller polls again
+    return found
+
+
+def graph():
+    """The slump graph's (name, description), read as a picture."""
+    for node in harness.walk():
+        try:
+            if node.getRoleName() == "image":
+                return node.name, node.description
+        except Exception:
+            continue
+    return None
+
+
+def counter_window(desktop):
+    result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
+                             "^QUINDARO データカウンター$"], env=desktop.env, capture_output=True,
+                            text=True)
+    ids = result.stdout.split()
+    return ids[0] if ids else None
+
+
+def overlap(a, b):
+    return (a["X"] < b["X"] + b["WIDTH"] and b["X"] < a["X"] + a["WIDTH"] and
+            a["Y"] < b["Y"] + b["HEIGHT"] and b["Y"] < a["Y"] + a["HEIGHT"])
+
+
 def records(desktop):
     path = os.path.join(desktop.data_home, "quindaro", "records.json")
     with open(path, encoding="utf-8") as file:
@@ -96,12 +143,49 @@ def test(program, tool):
 
         # Continued: the board as the first game left it, then the uninterrupted games.
         desktop.start(program, "--continue", stderr=subprocess.PIPE)
-        desktop.window()
+        machine = desktop.window()
         watch = harness.Watch()
         harness.wait_for("the board as the first game left it",
                          lambda: rows(watch) == expected[GAMES_GIVEN - 1], 10, 0.1)
+
+        # The key D opens the data counter beside the machine, on the 1280 x 1024 screen.
+        # There is no window manager: the test gives the window the keyboard, as one would.
+        harness.xdotool(desktop, "windowfocus", "--sync", machine)
+        harness.xdotool(desktop, "key", "d")
+        counter = harness.wait_for("the data counter", lambda: counter_window(desktop), 10, 0.1)
+        a, b = desktop.geometry(machine), desktop.geometry(counter)
+        check(not overlap(a, b), f"the counter {b} covers the machine {a}")
+        for box in (a, b):
+            check(box["X"] >= 0 and box["Y"] >= 0 and box["X"] + box["WIDTH"] <= 1280 and
+                  box["Y"] + box["HEIGHT"] <= 1024, f"{box} is not on the screen")
+        check(a["WIDTH"] == 705 and a["HEIGHT"] == 694, f"the machine's window is {a}")
+
+        # Read as tables: the records an item each, the history a row a jackpot.
+        history_headers = ["回", "回転数", "はまり", "種別", "連チャン", "連目", "払出"]
+        read = harness.wait_for("the data counter's tables", lambda: (
+            t := tables()) and len(t) == 4 and t, 10, 0.2)
+        check(read["大当たり履歴 (新しい順)"] == (history_headers,
+                                               [["1", "1", "1", "確変", "1", "1", "350"]]),
+              f"the history reads {read['大当たり履歴 (新しい順)']}")
+        session_list = read["今回のセッション"]
+        check(session_list[0] == ["今回のセッション"] and session_list[1][0] == ["回転数 1"] and
+              ["エコポイント 339"] in session_list[1], f"the session reads {session_list}")
+        lifetime = read["通算記録"]
+        check(["通算回転数 1"] in lifetime[1] and ["通算確変当たり 1"] in lifetime[1],
+              f"the lifetime records read {lifetime}")
+        check(read["確率 (正確な値との比較)"][0] == ["項目", "今回", "期待値", "95 %"],
+              f"the odds read {read['確率 (正確な値との比較)'][0]}")
+        check(graph() == ("スランプグラフ", "最高 339、最低 339、現在 339"), f"{graph()}")
+
         harness.click_start(desktop)
-        seen = last_readings(watch, GAMES_GIVEN + GAMES_MORE + 1, 90)
+        seen = last_readings(watch, GAMES_GIVEN + 2, 60)
+        # Live: the game that ended is in it; then closed, and the machine plays on.
+        harness.wait_for("the counter to count the second game", lambda: [
+            "回転数 2"] in tables().get("今回のセッション", ([], []))[1], 10, 0.2)
+        harness.send_delete_window(desktop, counter)
+        harness.wait_for("the counter to close", lambda: not counter_window(desktop), 10, 0.1)
+        check(desktop.program.poll() is None, "closing the data counter ended the program")
+        seen.update(last_readings(watch, GAMES_GIVEN + GAMES_MORE + 1, 90))
         for game in range(GAMES_GIVEN + 1, GAMES_GIVEN + GAMES_MORE + 1):
             check(seen.get(game) == expected[game - 1],
                   f"game {game} ended on {seen.get(game)}, not {expected[game - 1]}")
