@@ -1,8 +1,6 @@
 #include "app/records_keeper.h"
 
-#include <chrono>
 #include <cstdio>
-#include <random>
 
 #include "records/lifetime.h"
 #include "store/records_file.h"
@@ -12,21 +10,6 @@ namespace quindaro {
 
 namespace {
 
-// A new session's id: 64 bits from the system's entropy, as 16 hexadecimal digits.
-std::string newSessionId() {
-  std::random_device entropy;
-  const std::uint64_t n = (std::uint64_t{entropy()} << 32) | entropy();
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(n));
-  return text;
-}
-
-std::int64_t wallClockMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
 void sayOnStandardError(const std::string& line) {
   std::fputs((line + "\n").c_str(), stderr);
   std::fflush(stderr);
@@ -34,10 +17,7 @@ void sayOnStandardError(const std::string& line) {
 
 }  // namespace
 
-RecordsKeeper::RecordsKeeper(Host& host, std::optional<std::string> folder)
-    : host_(host), id_(newSessionId()) {
-  host_.watch(session_);
-  host_.watch(*this);
+RecordsKeeper::RecordsKeeper(Host& host, std::optional<std::string> folder) : keeper_(host) {
   if (!folder) return;
   if (folder->empty()) {
     sayOnStandardError(
@@ -52,17 +32,10 @@ RecordsKeeper::RecordsKeeper(Host& host, std::optional<std::string> folder)
   writer_ = std::make_unique<store::RecordsWriter>(*file_);
 }
 
-RecordsKeeper::~RecordsKeeper() {
-  host_.unwatch(*this);
-  host_.unwatch(session_);
-}
-
-records::Lifetime RecordsKeeper::contribution() const {
-  return records::Lifetime::since(records::lifetimeOf(session_.figures()), baseline_);
-}
+RecordsKeeper::~RecordsKeeper() = default;
 
 records::Lifetime RecordsKeeper::lifetime() const {
-  const records::Lifetime mine = contribution();
+  const records::Lifetime mine = keeper_.contribution();
   if (!file_) return mine;
   records::Lifetime shown = loaded_;
   records::Lifetime unwritten = mine;
@@ -77,14 +50,9 @@ records::Lifetime RecordsKeeper::lifetime() const {
 }
 
 bool RecordsKeeper::continueSession() {
-  if (!toContinue_) return false;
-  const records::SessionEntry e = *toContinue_;
-  if (!host_.resume(e.seed, e.draws, e.games)) return false;
-  id_ = e.id;
-  baseline_ = records::lifetimeOf(session_.figures());
-  gamesWritten_ = gamesSeen_ = session_.figures().games;
-  drawsAtEnd_ = host_.drawLog().size();
+  if (!toContinue_ || !keeper_.continueFrom(*toContinue_)) return false;
   toContinue_.reset();
+  keeper_.takeGameEnded();
   emit gameEnded();
   return true;
 }
@@ -102,38 +70,14 @@ void continueOrSay(RecordsKeeper& records) {
   }
 }
 
-void RecordsKeeper::afterTick(const Machine&, TimerId) {
-  // The record of draws as it stood when a game ended: the next game draws from here on.
-  if (session_.figures().games != gamesSeen_) {
-    gamesSeen_ = session_.figures().games;
-    drawsAtEnd_ = host_.drawLog().size();
-  }
-}
-
-records::SessionEntry RecordsKeeper::entry(bool closed) const {
-  records::SessionEntry e;
-  e.id = id_;
-  e.seed = host_.seed();
-  if (!e.seed) e.draws = host_.drawLog().substr(0, drawsAtEnd_);
-  e.games = session_.figures().games;
-  e.updated = wallClockMs();
-  e.closed = closed;
-  e.pid = store::thisProcess();
-  e.boot = store::thisBoot();
-  return e;
-}
-
 void RecordsKeeper::write(bool closed) {
   if (!writer_) return;
-  // A session is kept once it has a game to go on from.
-  std::optional<records::SessionEntry> e;
-  if (session_.figures().games > 0) e = entry(closed);
-  writer_->post(contribution(), e);
+  writer_->post(keeper_.contribution(),
+                keeper_.entry(closed, store::thisProcess(), store::thisBoot()));
 }
 
 void RecordsKeeper::batchDone() {
-  if (closed_ || session_.figures().games == gamesWritten_) return;
-  gamesWritten_ = session_.figures().games;
+  if (closed_ || !keeper_.takeGameEnded()) return;
   write(false);
   emit gameEnded();
 }
@@ -142,7 +86,7 @@ void RecordsKeeper::close() {
   if (closed_) return;
   closed_ = true;
   if (!writer_) return;
-  if (session_.figures().games > 0) write(true);
+  if (keeper_.session().figures().games > 0) write(true);
   writer_->flush();
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "keeper/session_keeper.h"
 #include "records/document.h"
 #include "records/session.h"
 
@@ -21,7 +22,7 @@ class RecordsWriter;
 // writer's thread, never while a tick runs) and at End or close, when the program waits for
 // the write. Without a folder (--no-records) nothing is read or written, and the lifetime
 // records are this session's alone.
-class RecordsKeeper final : public QObject, private PlayWatcher {
+class RecordsKeeper final : public QObject {
   Q_OBJECT
 
  public:
@@ -30,7 +31,7 @@ class RecordsKeeper final : public QObject, private PlayWatcher {
   RecordsKeeper(Host& host, std::optional<std::string> folder);
   ~RecordsKeeper() override;
 
-  const records::SessionRecords& session() const { return session_; }
+  const records::SessionRecords& session() const { return keeper_.session(); }
   bool keepsFile() const { return file_ != nullptr; }
   // The lifetime records as the file and this session now stand.
   records::Lifetime lifetime() const;
@@ -54,22 +55,13 @@ class RecordsKeeper final : public QObject, private PlayWatcher {
   void gameEnded();
 
  private:
-  void afterTick(const Machine& m, TimerId id) override;
-  records::Lifetime contribution() const;
-  records::SessionEntry entry(bool closed) const;
   void write(bool closed);
 
-  Host& host_;
-  records::SessionRecords session_;
+  SessionKeeper keeper_;
   std::unique_ptr<store::RecordsFile> file_;
   std::unique_ptr<store::RecordsWriter> writer_;
   records::Lifetime loaded_;  // the lifetime records as the file held them at the start
   std::optional<records::SessionEntry> toContinue_;
-  std::string id_;
-  records::Lifetime baseline_;      // what a continued session had already counted
-  std::size_t drawsAtEnd_ = 0;      // the record of draws up to the last game's end
-  std::uint64_t gamesWritten_ = 0;  // games when last written
-  std::uint64_t gamesSeen_ = 0;     // games when last told
   bool closed_ = false;
 };
 

@@ -111,21 +111,26 @@ SessionEntry sessionFrom(const json& j) {
   return s;
 }
 
-json lifetimeJson(const Lifetime& l) {
-  json jackpots = json::object();
+// The keys in the order a reader expects them.
+using ordered = nlohmann::ordered_json;
+
+ordered lifetimeJson(const Lifetime& l) {
+  ordered jackpots = ordered::object();
   for (std::size_t k = 0; k < kKindKeys.size(); ++k) jackpots[kKindKeys[k]] = l.jackpots[k];
-  json j = {{"sessions", l.sessions},
-            {"games", l.games},
-            {"jackpots", jackpots},
-            {"longest_streak", l.longestStreak},
-            {"longest_drought", l.longestDrought}};
+  ordered j = ordered::object();
+  j["sessions"] = l.sessions;
+  j["games"] = l.games;
+  j["jackpots"] = jackpots;
+  j["longest_streak"] = l.longestStreak;
+  j["longest_drought"] = l.longestDrought;
   if (l.best) j["best_balance"] = *l.best;
   if (l.worst) j["worst_balance"] = *l.worst;
   return j;
 }
 
-json sessionJson(const SessionEntry& s) {
-  json j = {{"id", s.id}};
+ordered sessionJson(const SessionEntry& s) {
+  ordered j = ordered::object();
+  j["id"] = s.id;
   if (s.seed) {
     j["seed"] = *s.seed;
   } else {
@@ -142,8 +147,8 @@ json sessionJson(const SessionEntry& s) {
 }  // namespace
 
 std::string toJson(const Document& d) {
-  // The keys in the order a reader expects them, one session a line.
-  nlohmann::ordered_json out;
+  // One session a line.
+  ordered out;
   out["format"] = kFormat;
   out["version"] = kVersion;
   out["lifetime"] = lifetimeJson(d.lifetime);
@@ -227,6 +232,12 @@ void putSession(Document& d, SessionEntry entry) {
       d.sessions.begin(), d.sessions.end(),
       [](const SessionEntry& a, const SessionEntry& b) { return a.updated > b.updated; });
   if (d.sessions.size() > kSessionsKept) d.sessions.resize(kSessionsKept);
+}
+
+void mergeInto(Document& d, const Lifetime& contribution, const Lifetime& written,
+               const std::optional<SessionEntry>& entry) {
+  d.lifetime.add(Lifetime::since(contribution, written));
+  if (entry) putSession(d, *entry);
 }
 
 std::optional<SessionEntry> sessionToContinue(

@@ -71,6 +71,12 @@ Reading readDocument(std::string_view text);
 // The session put in, in place of one of the same id, newest first, and only the newest few.
 void putSession(Document& d, SessionEntry entry);
 
+// One program's write into a document another may have changed since: what it added since
+// its last write (`contribution`, its running total, less `written`, what it had written
+// then) is added, and its session put in.
+void mergeInto(Document& d, const Lifetime& contribution, const Lifetime& written,
+               const std::optional<SessionEntry>& entry);
+
 // The newest session that can be continued: played to at least one game's end and not being
 // played now (`playing` tells of an entry still open whether its process lives).
 std::optional<SessionEntry> sessionToContinue(

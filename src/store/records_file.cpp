@@ -167,8 +167,7 @@ std::optional<records::Lifetime> RecordsFile::save(
   try {
     const Lock lock(folder_);
     records::Document d = readLocked();
-    d.lifetime.add(records::Lifetime::since(contribution, written_));
-    if (entry) records::putSession(d, *entry);
+    records::mergeInto(d, contribution, written_, entry);
     sim::writeFileAtomically(path_, records::toJson(d));
     written_ = contribution;
     return d.lifetime;

@@ -47,7 +47,7 @@ new MutationObserver(() => window.quindaroPhrases.push(region.textContent))
 def loads_cleanly(b, site):
     b.open(site.url)
     check(b.driver.title == "QUINDARO", f"the title reads {b.driver.title!r}")
-    captions = [e.text for e in b.driver.find_elements("css selector", "button")]
+    captions = [e.text for e in b.driver.find_elements("css selector", "#machine button")]
     check(captions == ["Start", "End", "HP"], f"the buttons read {captions}")
     check(b.caption("Date1(0)") == "総回転数", "the board's games row is not captioned")
     check(b.games() == 0, "games were played before Start")

@@ -60,6 +60,9 @@ export class Machine {
   get now() { return this.m.now(); }
   get ticksDelivered() { return this.m.ticksDelivered(); }
 
+  // The session's records, kept by the core as the window keeps them (web/records.h).
+  get records() { return this.m.records(); }
+
   // The controls changed since the last call, and whether a button's state did.
   takeChanges() { return this.m.takeChanges(); }
   takeButtonsChanged() { return this.m.takeButtonsChanged(); }

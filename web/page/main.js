@@ -4,6 +4,7 @@
 //   index.html?seed=N     plays the seed's games, as `quindaro --seed N` does
 import { Host } from './host.js';
 import { Machine } from './machine.js';
+import { PageRecords } from './records.js';
 import { View } from './view.js';
 
 // The seed asked for in the address, read by the core as every front end reads a seed: null
@@ -57,14 +58,19 @@ async function main() {
   const homePage = webAddress(machine.layout.homePage);
 
   let host = null;
+  let records = null;
   const end = () => {
     // A page cannot close its tab: the machine stops for good and says so.
     host.end();
+    records.end();
     root.hidden = true;
     say(message, `${machine.layout.caption} has ended. Reload the page to play again.`);
   };
   const buttons = [
-    () => host.clickStart(),
+    () => {
+      host.clickStart();
+      records.started();
+    },
     end,
     // The machine plays on whatever the browser makes of the request.
     () => { if (homePage) window.open(homePage, '_blank', 'noopener'); },
@@ -74,9 +80,14 @@ async function main() {
     now: () => performance.now(),
     setTimer: (callback, ms) => window.setTimeout(callback, ms),
     clearTimer: (handle) => window.clearTimeout(handle),
-    onChange: () => view.update(),
+    onChange: () => {
+      view.update();
+      records.afterBatch();
+    },
     onPhrase: (text) => narrate(narration, text),
   });
+  records = new PageRecords(machine, root, { onContinued: () => view.update() });
+  window.addEventListener('pagehide', () => records.end());
   const visibility = () => host.setHidden(document.visibilityState === 'hidden');
   document.addEventListener('visibilitychange', visibility);
   visibility();

@@ -1,14 +1,11 @@
 #include "sim/interval/interval.h"
 
 #include <algorithm>
-#include <boost/math/distributions/normal.hpp>
 #include <cmath>
 
 namespace quindaro::sim {
 
 namespace {
-
-constexpr double kTail95 = 0.05;
 
 // The first k in [from, to] for which `holds` is true, where it is false up to some point and
 // true from there on; to + 1 when it never is.
@@ -30,8 +27,7 @@ std::uint64_t firstWhere(std::uint64_t from, std::uint64_t to, Holds holds) {
 
 Range wilsonInterval(std::uint64_t k, std::uint64_t n) {
   const double nn = static_cast<double>(n), p = static_cast<double>(k) / nn;
-  static const double z = boost::math::quantile(boost::math::normal(), 1 - kTail95 / 2);
-  const double z2 = z * z;
+  const double z = kNormal975, z2 = z * z;
   const double centre = (p + z2 / (2 * nn)) / (1 + z2 / nn);
   const double half = z * std::sqrt(p * (1 - p) / nn + z2 / (4 * nn * nn)) / (1 + z2 / nn);
   // Centre minus half cancels to rounding noise with no event; the interval's end is 0 then.
