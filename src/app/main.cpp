@@ -18,6 +18,7 @@ int main(int argc, char* argv[]) {
   }
 
   // Decoded while the application connects to the display.
+  quindaro::startNoSessionBus();
   quindaro::preloadPicture();
   quindaro::DisplayWatch watch;
   QApplication app(argc, argv);

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,10 @@ struct Story {
   std::function<void(ScriptedDraws&)> script;
   std::vector<std::string> said;
 };
+
+// GoogleTest names a failing parameter by printing it; without this it dumps the struct's
+// bytes, padding and all, which valgrind rightly reports as reads of uninitialised memory.
+void PrintTo(const Story& story, std::ostream* out) { *out << story.name; }
 
 // Strip indexes: 2 "３", 4 "５", 5 "６", 6 "７", 9 "環", 10 "境".
 const std::vector<Story> kStories{

@@ -153,9 +153,97 @@ function drawGraph(picture, graph) {
     'font-size': 13, 'text-anchor': 'middle' }, graph.games));
 }
 
+// The page's own controls beside the machine and the data counter below it, in the page's
+// plain type (the machine's fonts hold only the characters it shows). Put in by the script, so
+// the page stays one file where it is made into one.
+const kStyle = `
+#records-bar {
+  display: flex;
+  gap: 0.75em;
+  align-items: center;
+  margin: 0.75em 0;
+}
+
+#records-bar button,
+#counter button {
+  font: inherit;
+  padding: 0.3em 0.8em;
+}
+
+#records-note {
+  margin: 0;
+  font-size: 0.9rem;
+}
+
+#counter {
+  width: min(100%, 705px);
+  box-sizing: border-box;
+  padding: 0 0.5em 1em;
+}
+
+#counter[hidden] {
+  display: none;
+}
+
+#counter h2 {
+  font-size: 1.1rem;
+  margin: 0.5em 0;
+}
+
+#counter .lists {
+  display: flex;
+  gap: 0.75em;
+  align-items: flex-start;
+}
+
+#counter table {
+  border-collapse: collapse;
+  width: 100%;
+  margin-bottom: 0.75em;
+  font-size: 0.9rem;
+}
+
+#counter caption {
+  text-align: left;
+  font-weight: bold;
+  padding: 0.2em 0;
+}
+
+#counter th,
+#counter td {
+  border: 1px solid #505050;
+  padding: 0.15em 0.4em;
+  text-align: right;
+}
+
+#counter td:first-child,
+#counter .items th {
+  text-align: left;
+}
+
+#counter .items .item {
+  display: flex;
+  justify-content: space-between;
+}
+
+#counter-graph {
+  display: block;
+  width: 100%;
+  height: auto;
+  margin-bottom: 0.75em;
+}
+`;
+
+function addStyle() {
+  if (document.getElementById('counter-style')) return;
+  const style = element('style', { id: 'counter-style' }, kStyle);
+  document.head.append(style);
+}
+
 export class CounterPanel {
   // records: the module's Records; language: 0 Japanese, 1 English.
   constructor(records, language = 0) {
+    addStyle();
     this.records = records;
     this.language = language;
     const e = element('section', { id: 'counter', lang: language === 1 ? 'en' : 'ja' });

@@ -50,15 +50,29 @@ function applyFont(style, font, Face) {
   style.fontSize = `${pixelSize(font)}px`;
 }
 
+// A circle's box: the largest square centred in its rectangle.
+function circleBox(r) {
+  const d = Math.min(r.width, r.height);
+  return { left: r.left + (r.width - d) / 2, top: r.top + (r.height - d) / 2, width: d, height: d };
+}
+
+function placeKey(r) {
+  return `${r.left},${r.top},${r.width},${r.height}`;
+}
+
 export class View {
   // machine: a Machine; root: the element that becomes the client area; buttons: callbacks
-  // for the three buttons in focus order (Start, End, HP).
-  constructor(machine, root, picture, onButton) {
+  // for the three buttons in focus order (Start, End, HP); calm: a Calm (calm.js) that holds
+  // what changes by itself in colour or in being shown, or null to show every change as it
+  // comes.
+  constructor(machine, root, picture, onButton, calm = null) {
     this.machine = machine;
     this.root = root;
+    this.calm = calm;
     const layout = machine.layout;
     this.px = (twips) => twips / layout.twipsPerPixel;
     this.elements = new Map();
+    this.placed = new Map(); // id -> the rectangle it is shown at (placeKey)
     this.readable = new Map();
     this.buttons = [];
 
@@ -171,6 +185,7 @@ export class View {
       applyFont(style, label.font, this.machine.Face);
     }
     this.place(style, label.rect);
+    this.placed.set(Number(element.dataset.id), placeKey(label.rect));
     // One line as tall as the label: its baseline then sits where the window puts it, the
     // line's glyph box centred in the label.
     style.lineHeight = `${this.px(label.rect.height)}px`;
@@ -188,22 +203,34 @@ export class View {
   }
 
   styleCircle(element, circle) {
-    const r = circle.rect;
-    const d = Math.min(r.width, r.height);
-    this.place(element.style, {
-      left: r.left + (r.width - d) / 2,
-      top: r.top + (r.height - d) / 2,
-      width: d,
-      height: d,
-    });
+    this.place(element.style, circleBox(circle.rect));
+    this.placed.set(Number(element.dataset.id), placeKey(circle.rect));
     element.style.backgroundColor = cssColour(circle.fill);
   }
 
-  // Shows what the machine changed since the last call.
+  // Whether a control changed only in colour or in being shown: its caption and place are
+  // the ones it shows.
+  changedInLookOnly(id) {
+    const m = this.machine;
+    if (!m.isLabel(id)) return this.placed.get(id) === placeKey(m.circle(id).rect);
+    const label = m.label(id);
+    return this.elements.get(id).textContent === label.caption &&
+        this.placed.get(id) === placeKey(label.rect);
+  }
+
+  // Shows what the machine changed since the last call (what the calm holds, later).
   update() {
+    const changes = this.machine.takeChanges();
+    this.show(this.calm ? changes.filter((id) => !(this.changedInLookOnly(id) &&
+                                                   this.calm.hold(id))) : changes);
+    this.updateButtons();
+  }
+
+  // Shows the controls as the machine has them now.
+  show(ids) {
     const m = this.machine;
     const items = new Set();
-    for (const id of m.takeChanges()) {
+    for (const id of ids) {
       const element = this.elements.get(id);
       if (m.isLabel(id)) {
         this.styleLabel(element, m.label(id), false);
@@ -214,6 +241,10 @@ export class View {
       }
     }
     for (const item of items) this.readItem(item);
+  }
+
+  updateButtons() {
+    const m = this.machine;
     if (m.takeButtonsChanged()) {
       for (let b = 0; b < this.buttons.length; ++b) {
         const button = this.buttons[b];

@@ -55,8 +55,11 @@ void checkTarget(const std::string& path, const std::string& target) {
 int createTemporary(const std::string& path, const std::string& target, std::vector<char>& name) {
   const std::filesystem::path t(target);
   // A hidden name beside the target, so the rename stays within one file system.
-  const std::string pattern =
-      (t.parent_path() / ("." + t.filename().string() + ".XXXXXX")).string();
+  // Appended rather than "." + ...: GCC 12 warns falsely (-Wrestrict) of the inlined insert.
+  std::string hidden(1, '.');
+  hidden += t.filename().string();
+  hidden += ".XXXXXX";
+  const std::string pattern = (t.parent_path() / hidden).string();
   name.assign(pattern.begin(), pattern.end());
   name.push_back('\0');
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
