@@ -29,6 +29,10 @@ test_packages=(
   # A real screen reader for the end-to-end test: Orca, the speech server it talks to with a
   # voice, and the ALSA output that speech is sent to (ALSA's null device).
   orca speech-dispatcher speech-dispatcher-espeak-ng speech-dispatcher-audio-plugins libasound2
+  # Listening at the speed of speech: PulseAudio's null sink plays in real time; espeak-ng
+  # tells what it can say; the locales' sources make a Japanese and an English locale for a
+  # test's desktop alone.
+  pulseaudio pulseaudio-utils espeak-ng locales
 )
 # CPack finds the shared libraries' packages with dpkg-shlibdeps, and the programs among the
 # files with file.

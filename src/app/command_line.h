@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "narration/language.h"
+
 namespace quindaro {
 
 // What the command line asks of the program. It is read before the application opens a
@@ -20,9 +22,10 @@ struct CommandLine {
   Outcome outcome = Outcome::Play;
   std::optional<std::uint64_t> seed;  // --seed N, when playing
   QString text;
-  bool keepRecords = true;       // false with --no-records
-  bool continueSession = false;  // --continue
-  bool dataCounter = false;      // --data-counter
+  std::optional<Language> narration;  // --narration ja|en, when playing
+  bool keepRecords = true;            // false with --no-records
+  bool continueSession = false;       // --continue
+  bool dataCounter = false;           // --data-counter
 };
 
 // The exit status of a usage mistake.

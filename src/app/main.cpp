@@ -24,13 +24,17 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   watch.opened();
   quindaro::prepareApplication();
-  quindaro::MachineHost host(command.seed);
+  const quindaro::Language language = command.narration.value_or(quindaro::userLanguage());
+  quindaro::MachineHost host(command.seed, language);
   std::optional<std::string> folder;
   if (command.keepRecords) folder = quindaro::store::recordsFolder();
   quindaro::RecordsKeeper records(host.core(), folder);
   if (command.continueSession) quindaro::continueOrSay(records);
   quindaro::MachineWindow window(host);
-  window.setRecords(&records);
+  // The data counter speaks the narration's language.
+  window.setRecords(&records, language == quindaro::Language::English
+                                  ? quindaro::records::Language::English
+                                  : quindaro::records::Language::Japanese);
   QObject::connect(&host, &quindaro::MachineHost::advanced, &records,
                    &quindaro::RecordsKeeper::batchDone);
   QObject::connect(&window, &quindaro::MachineWindow::closing, &records,

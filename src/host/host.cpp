@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "common/draw_log.h"
+#include "machine/reading.h"
+#include "reels/reels.h"
 
 namespace quindaro {
 
@@ -86,12 +88,13 @@ class TrialRun final : public TickSink {
 
 SeededDrawer seededDraws(std::uint64_t seed) { return SeededDrawer(sessionSeed(seed, 0)); }
 
-Host::Host(std::optional<std::uint64_t> seed) : Host(std::make_unique<OwnDraws>(seed), seed) {}
+Host::Host(std::optional<std::uint64_t> seed, Language language)
+    : Host(std::make_unique<OwnDraws>(seed), seed, language) {}
 
-Host::Host(std::unique_ptr<OwnDraws> own, std::optional<std::uint64_t> seed)
-    : own_(std::move(own)), seed_(seed), game_(*own_) {}
+Host::Host(std::unique_ptr<OwnDraws> own, std::optional<std::uint64_t> seed, Language language)
+    : own_(std::move(own)), seed_(seed), game_(*own_), narrator_(language) {}
 
-Host::Host(Drawer& draws) : game_(draws) {}
+Host::Host(Drawer& draws, Language language) : game_(draws), narrator_(language) {}
 
 Host::~Host() = default;
 
@@ -126,6 +129,18 @@ Millis Host::nextWake() const {
   if (halted_ || waiting_) return Scheduler::kNever;
   const Millis next = std::min(machine().timers.nextDeadline(), narrator_.nextDue());
   return next == Scheduler::kNever ? next : next - offset_;
+}
+
+std::string Host::readingText(std::size_t item) {
+  if (item >= reading::kItems.size()) return {};
+  const reading::Item& it = reading::kItems[item];
+  const bool reels = it.prefix == reading::kReelsPrefix;
+  if (!reels) return reading::text(form(), it);
+  bool spinning = false;
+  for (int r = 0; r < kReelCount; ++r)
+    spinning = spinning || machine().timers.enabled(ReelTimer(r));
+  if (!spinning || stillReels_.empty()) stillReels_ = reading::text(form(), it);
+  return stillReels_;
 }
 
 std::optional<Utterance> Host::takePhrase(Millis now) {

@@ -46,10 +46,11 @@ class Host final : private TickSink {
  public:
   // The program's own draws (seeded from the system's entropy and re-seeded from the clock
   // before every draw, each outcome written down: drawLog()), or, given a seed,
-  // seededDraws(seed).
-  explicit Host(std::optional<std::uint64_t> seed = std::nullopt);
+  // seededDraws(seed). The narrator speaks `language`.
+  explicit Host(std::optional<std::uint64_t> seed = std::nullopt,
+                Language language = Language::Japanese);
   // The caller's draws, which must outlive the host (scripted draws in tests).
-  explicit Host(Drawer& draws);
+  explicit Host(Drawer& draws, Language language = Language::Japanese);
   ~Host();
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
@@ -81,6 +82,15 @@ class Host final : private TickSink {
   // The narrator's next phrase if it is due at `now`: at most one a call, never closer to the
   // last than the narrator's pace allows.
   std::optional<Utterance> takePhrase(Millis now);
+
+  // What a screen reader reads of a reading item (reading::kItems), as reading::text gives
+  // it, except that the reels read as they last stood still while any of them spins: a page
+  // that rewrote their line at every spin step would flood a screen reader with changes that
+  // say nothing (Firefox's Orca then drops its live region's phrases with them).
+  std::string readingText(std::size_t item);
+  // Whether a hidden label is still read: the kakuhen caption, which blinks while kakuhen mode
+  // is on; read only while shown, it would come and go from a screen reader every second.
+  bool readWhileHidden(ControlId id) const { return id == Kaku() && machine().kakuhen(); }
 
   // The machine is closed: every timer stops with it, for good, and nothing more is said.
   void halt() { halted_ = true; }
@@ -114,7 +124,7 @@ class Host final : private TickSink {
 
  private:
   class OwnDraws;
-  explicit Host(std::unique_ptr<OwnDraws> own, std::optional<std::uint64_t> seed);
+  Host(std::unique_ptr<OwnDraws> own, std::optional<std::uint64_t> seed, Language language);
   void onTick(TimerId id) override;
   Millis toMachine(Millis t) const { return t + offset_; }
 
@@ -130,6 +140,7 @@ class Host final : private TickSink {
   bool started_ = false;
   bool waiting_ = false;  // resumed, waiting for Start
   bool halted_ = false;
+  std::string stillReels_;  // the reels' line as they last stood still
 };
 
 }  // namespace quindaro

@@ -1,8 +1,10 @@
 """The page in a real browser engine: it loads cleanly, Start plays, End ends, HP without an
 address opens nothing and with one opens it in a new tab without an opener, a bad seed is
 refused, and a seed plays the native program's games, its narration of their reach and jackpot
-coming to the live region phrase for phrase; the one-file copy plays the same games opened
-from disk, and the site's own page opened from disk plays or says why it cannot.
+coming to the live region phrase for phrase, in the language asked for or else the browser's
+own, the kakuhen caption readable as it blinks; Start keeps the focus once pressed; the
+one-file copy plays the same games opened from disk, and the site's own page opened from disk
+plays or says why it cannot.
 
     test_page.py ENGINE PART SITE_FOLDER REFERENCE_PROGRAM HOME_PAGE_MODULE HOME_PAGE
 
@@ -61,6 +63,12 @@ new MutationObserver((records) => {
 }).observe(root, {subtree: true, childList: true, characterData: true, attributes: true,
                   attributeFilter: ['style']});
 for (const e of root.querySelectorAll('[data-control]')) shown.set(e, state(e));
+// The kakuhen caption blinks: every change of its element, to see it never leaves the reader.
+const kaku = root.querySelector('[data-control="Kaku"]');
+window.quindaroKaku = [];
+new MutationObserver(() => window.quindaroKaku.push(
+    [kaku.style.display, kaku.style.opacity, kaku.getAttribute('aria-hidden')]))
+    .observe(kaku, {attributes: true, attributeFilter: ['style', 'aria-hidden']});
 window.quindaroPhrases = [];
 const region = document.getElementById('narration');
 new MutationObserver(() => window.quindaroPhrases.push(region.textContent))
@@ -92,7 +100,15 @@ def start_plays(b, site):
         return b.games() >= 2 and len(seen) >= 10
 
     wait_for("two games with spinning reels", playing, 60)
-    check(not b.enabled("Start"), "Start can be clicked again during play")
+    check(b.script("return document.querySelector('button[data-button=\"Start\"]')"
+                   ".getAttribute('aria-disabled');") == "true",
+          "Start does not say it is done during play")
+    # Start keeps the focus: dropped to the page, a screen reader would read the whole machine.
+    focused = b.script("return document.activeElement.dataset.button;")
+    check(focused == "Start", f"{focused!r} holds the focus after Start, not Start")
+    games = b.games()
+    b.press("Start")
+    check(b.games() <= games + 1, "Start pressed again during play started more games")
     check(not b.console_errors(), "the console reported errors during play")
     print(f"Start plays: {b.games()} games, {len(seen)} reel readings")
 
@@ -179,21 +195,32 @@ def bad_seeds_are_refused(b, site):
     print("bad seeds are refused")
 
 
-def native_games(reference):
-    """What the native program plays for the seed: each game's reels, and what it says."""
-    lines = subprocess.check_output([reference, str(SEED), str(GAMES)], text=True,
+def native_games(reference, language="ja"):
+    """What the native program plays for SEED: the reels each game ends on, and its phrases in
+    the language."""
+    lines = subprocess.check_output([reference, str(SEED), str(GAMES), language], text=True,
                                     timeout=60).splitlines()
     expected = {int(line.split()[1]): line.split()[3] for line in lines if line.startswith("game ")}
     phrases = [line.split(" ", 2)[2] for line in lines if line.startswith("say ")]
     check(len(expected) == GAMES, f"the reference gave {lines}")
-    check(any("リーチ" in p for p in phrases) and any("大当たり" in p for p in phrases),
-          f"seed {SEED} no longer opens with a reach and a jackpot: {phrases}")
     return expected, phrases
+
+
+def narration_heard(b, phrases, language):
+    said = wait_for(f"{len(phrases)} phrases in the live region", lambda: (lambda p: len(
+        p) >= len(phrases) and p)(b.script("return window.quindaroPhrases;")), 15)
+    check(said[:len(phrases)] == phrases,
+          f"the live region received {said}, the native narrator said {phrases}")
+    live = b.script("const r = document.getElementById('narration');"
+                    "return [r.getAttribute('aria-live'), r.lang];")
+    check(live == ["polite", language], f"the narration region is {live}")
 
 
 def seed_plays_the_native_games(b, url, native):
     expected, phrases = native
-    b.open(f"{url}?seed={SEED}")
+    check(any("リーチ" in p for p in phrases) and any("おおあたり" in p for p in phrases),
+          f"seed {SEED} no longer opens with a reach and a jackpot: {phrases}")
+    b.open(f"{url}?seed={SEED}&narration=ja")
     b.script(RECORD_GAMES)
     b.press("Start")
     wait_for(f"{GAMES} games", lambda: b.games() > GAMES, 30 + 15 * GAMES)
@@ -204,13 +231,12 @@ def seed_plays_the_native_games(b, url, native):
     print(f"{b.engine}: ?seed={SEED} plays the native games: "
           f"{[expected[g] for g in range(1, GAMES + 1)]}")
 
-    said = wait_for(f"{len(phrases)} phrases in the live region", lambda: (lambda p: len(
-        p) >= len(phrases) and p)(b.script("return window.quindaroPhrases;")), 15)
-    check(said[:len(phrases)] == phrases,
-          f"the live region received {said}, the native narrator said {phrases}")
-    live = b.script("const r = document.getElementById('narration');"
-                    "return [r.getAttribute('aria-live'), r.lang];")
-    check(live == ["polite", "ja"], f"the narration region is {live}")
+    narration_heard(b, phrases, "ja")
+    # Kakuhen mode began in game 1 and lasts: its caption blinked, and stayed readable.
+    kaku = b.script("return window.quindaroKaku;")
+    check(any(opacity == "0" for _, opacity, _ in kaku), f"the kakuhen caption never blinked: {kaku}")
+    check(all(display != "none" and hidden is None for display, _, hidden in kaku),
+          f"the kakuhen caption left the accessibility tree as it blinked: {kaku}")
     check(not b.console_errors(), "the console reported errors during seeded play")
     print(f"the live region received the narration: {phrases}")
     return fastest_changes(b.script("return window.quindaroLooks;"))
@@ -261,6 +287,19 @@ def from_disk(b, folder, native):
     print("quindaro.html plays the seed's games from disk")
 
 
+def narration_follows_the_browser(b, url, reference):
+    """Without ?narration the phrases are in the browser's first language: English unless it
+    prefers Japanese."""
+    first = b.script("return navigator.languages[0] || navigator.language;")
+    language = "ja" if first.split("-")[0] == "ja" else "en"
+    _, phrases = native_games(reference, language)
+    b.open(f"{url}?seed={SEED}")
+    b.script(RECORD_GAMES)
+    b.press("Start")
+    narration_heard(b, phrases[:2], language)
+    print(f"{b.engine}: a browser preferring {first} hears {phrases[:2]}")
+
+
 def test(engine, part, folder, reference, home_page_module, home_page):
     if part == "hp":
         with browser.Browser(engine) as b:
@@ -274,6 +313,7 @@ def test(engine, part, folder, reference, home_page_module, home_page):
         hp_opens_nothing(b, site)
         bad_seeds_are_refused(b, site)
         fastest = seed_plays_the_native_games(b, site.url, native)
+        narration_follows_the_browser(b, site.url, reference)
         from_disk(b, folder, native)
         if engine == "chromium":
             less_motion_plays_alike(b, site.url, native, fastest)

@@ -2,6 +2,8 @@
 //
 //   index.html            plays as the program does, with draws of its own
 //   index.html?seed=N     plays the seed's games, as `quindaro --seed N` does
+//   index.html?narration=ja|en   narrates in Japanese or English (as `quindaro --narration`),
+//                         not in the browser's first language
 import { Calm } from './calm.js';
 import { fit } from './fit.js';
 import { Host } from './host.js';
@@ -60,10 +62,21 @@ async function main() {
     say(message, asked.error);
     return;
   }
-  const machine = new Machine(q, asked.seed);
+  const params = new URLSearchParams(window.location.search);
+  let language = q.languageFromTags(navigator.languages || [navigator.language || '']);
+  if (params.has('narration')) {
+    language = q.languageNamed(params.get('narration'));
+    if (language === null) {
+      say(message, 'The narration must be ja (Japanese) or en (English).');
+      return;
+    }
+  }
+  const machine = new Machine(q, asked.seed, language);
   document.title = machine.layout.caption;
   const root = document.getElementById('machine');
   const narration = document.getElementById('narration');
+  // A screen reader reads the phrases in their own language's voice.
+  narration.lang = language;
   const homePage = webAddress(machine.layout.homePage);
 
   let host = null;
@@ -107,7 +120,10 @@ async function main() {
     },
     onPhrase: (text) => narrate(narration, text),
   });
-  records = new PageRecords(machine, root, { onContinued: () => view.update() });
+  records = new PageRecords(machine, root, {
+    onContinued: () => view.update(),
+    language: language === 'en' ? 1 : 0,
+  });
   window.addEventListener('pagehide', () => records.end());
   const visibility = () => host.setHidden(document.visibilityState === 'hidden');
   document.addEventListener('visibilitychange', visibility);

@@ -43,6 +43,21 @@ function darker(value) {
   return (channel(16) << 16) | (channel(8) << 8) | channel(0);
 }
 
+// A button that is done (Start once the machine plays) says so and takes no press, but keeps
+// the focus: a disabled element would drop it to the page, where a screen reader then reads
+// the whole machine, and a second press of the space bar could reach End.
+function setEnabled(button, on) {
+  if (on) {
+    button.removeAttribute('aria-disabled');
+  } else {
+    button.setAttribute('aria-disabled', 'true');
+  }
+}
+
+function enabled(button) {
+  return button.getAttribute('aria-disabled') !== 'true';
+}
+
 function applyFont(style, font, Face) {
   style.fontFamily = family(font, Face);
   style.fontWeight = weight(font, Face);
@@ -129,8 +144,8 @@ export class View {
       button.style.zIndex = top;
       button.style.backgroundColor = cssColour(face.back);
       button.style.setProperty('--bevel', cssColour(darker(face.back)));
-      button.disabled = !face.enabled;
-      button.addEventListener('click', () => onButton(b));
+      setEnabled(button, face.enabled);
+      button.addEventListener('click', () => { if (enabled(button)) onButton(b); });
       this.buttons.push(button);
       root.appendChild(button);
     }
@@ -151,7 +166,9 @@ export class View {
   // labels themselves are hidden from readers.
   readItem(item) {
     const m = this.machine;
-    item.element.textContent = m.readingText(item.index);
+    // Only a change is written: every write would tell a screen reader the item changed.
+    const text = m.readingText(item.index);
+    if (item.element.textContent !== text) item.element.textContent = text;
     if (item.members.some((id) => this.readableLabel(m.label(id)))) {
       item.element.removeAttribute('aria-hidden');
     } else {
@@ -166,12 +183,13 @@ export class View {
     style.height = `${this.px(rect.height)}px`;
   }
 
-  // Whether a label is read out: shown, with a caption, and inside the client area (the
-  // parked group words and the curtain beyond the right edge are not), as in the window.
+  // Whether a label is read out: read (shown, or the blinking kakuhen caption), with a caption,
+  // and inside the client area (the parked group words and the curtain beyond the right edge
+  // are not), as in the window.
   readableLabel(label) {
     const r = label.rect;
     const px = (t) => Math.round(this.px(t));
-    return label.visible && label.caption !== '' &&
+    return label.read && label.caption !== '' &&
         px(r.left + r.width) > 0 && px(r.left) < px(this.machine.layout.clientWidth) &&
         px(r.top + r.height) > 0 && px(r.top) < px(this.machine.layout.clientHeight);
   }
@@ -191,7 +209,10 @@ export class View {
     style.lineHeight = `${this.px(label.rect.height)}px`;
     style.color = cssColour(label.fore);
     style.backgroundColor = label.opaque ? cssColour(label.back) : 'transparent';
-    style.display = label.visible ? '' : 'none';
+    // A label hidden but still read (the kakuhen caption between its blinks) stays in the page,
+    // unseen, so a screen reader keeps it.
+    style.display = label.read ? '' : 'none';
+    style.opacity = label.visible ? '' : '0';
     if (element.textContent !== label.caption) element.textContent = label.caption;
     const item = this.itemOf.get(Number(element.dataset.id));
     const readable = item.members.length === 1 && this.readableLabel(label);
@@ -248,11 +269,7 @@ export class View {
     if (m.takeButtonsChanged()) {
       for (let b = 0; b < this.buttons.length; ++b) {
         const button = this.buttons[b];
-        const enabled = m.button(b).enabled;
-        // A disabled Start would drop the focus to the page; the machine takes it instead,
-        // so that a second press of the space bar never reaches End.
-        if (!enabled && document.activeElement === button) this.root.focus({ preventScroll: true });
-        button.disabled = !enabled;
+        setEnabled(button, m.button(b).enabled);
       }
     }
   }
