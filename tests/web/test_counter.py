@@ -1,7 +1,7 @@
 """The page's data counter and records in a real Chromium.
 
-The data counter opens by a button outside the machine's frame, as a panel below the machine
-and never over it, with the window's table semantics: the session and the lifetime records as
+The data counter opens by a button outside the machine's frame (in Japanese, the narration's
+language), as a panel below the machine and never over it, with the window's table semantics: the session and the lifetime records as
 one-column tables whose cells read as a caption and its value, the jackpot history with column
 headers and a row a jackpot, the slump graph as a picture with a name and a description. The
 records go to localStorage at the end of each game, as the window's file holds them; a reload
@@ -61,10 +61,10 @@ def role_and_name(b, selector):
 
 def test(site_folder, tool):
     expected = boards(tool, 3)
-    with browser.Site(site_folder) as site, browser.Browser(size=(1000, 1600)) as b:
-        b.open(f"{site.url}?seed={SEED}")
+    with browser.Site(site_folder) as site, browser.Browser("chromium", viewport=(1000, 1600)) as b:
+        b.open(f"{site.url}?seed={SEED}&narration=ja")
         b.script("localStorage.clear();")
-        b.open(f"{site.url}?seed={SEED}")
+        b.open(f"{site.url}?seed={SEED}&narration=ja")
         check(b.script("return document.getElementById('continue-button').hidden;"),
               "a session is offered to continue with nothing stored")
 
@@ -78,11 +78,19 @@ def test(site_folder, tool):
         check(opener.get_attribute("aria-expanded") == "true", "the button is not expanded")
         frame = b.script("return document.getElementById('machine').getBoundingClientRect();")
         panel = b.script("return document.getElementById('counter').getBoundingClientRect();")
-        check(panel["top"] >= frame["bottom"] or panel["left"] >= frame["right"],
-              f"the panel {panel} lies over the machine {frame}")
+        check(panel["top"] >= frame["bottom"] - 0.5, f"the panel {panel} is not below the machine {frame}")
+        # Where the viewport is wide enough, beside it, the machine fitted as before.
+        b.set_viewport(1700, 900)
+        wait_for("the panel beside the machine", lambda: b.script(
+            "return document.documentElement.dataset.counter;") == "beside", 10)
+        frame = b.script("return document.getElementById('machine').getBoundingClientRect();")
+        panel = b.script("return document.getElementById('counter').getBoundingClientRect();")
+        check(panel["left"] >= frame["right"] - 0.5 and abs(frame["height"] - 900) <= 1,
+              f"the panel {panel} beside the machine {frame}")
+        b.set_viewport(1000, 1600)
 
         b.script(RECORD_BOARDS)
-        b.button("Start").click()
+        b.press("Start")
         wait_for("the first game's end", lambda: b.games() >= 2, 60)
         wait_for("the first game stored", lambda: (stored(b) or {}).get("lifetime", {}).get(
             "games") == 1, 10)
@@ -117,14 +125,14 @@ def test(site_folder, tool):
         check(not b.console_errors(), "the console reported errors during play")
 
         # A reload offers the session; continued, it plays on as the native program does.
-        b.open(site.url)
+        b.open(f"{site.url}?narration=ja")
         resume = b.driver.find_element("id", "continue-button")
         check(resume.is_displayed() and resume.text == "前回の続きから", "no session offered")
         resume.click()
         b.script(RECORD_BOARDS)
         check(json.loads(b.script("return JSON.stringify(window.quindaroBoards[1]);")) ==
               expected[0], "the continued session does not stand as its first game left it")
-        b.button("Start").click()
+        b.press("Start")
         wait_for("the continued session's second game", lambda: b.games() >= 3, 60)
         check(json.loads(b.script("return JSON.stringify(window.quindaroBoards[2]);")) ==
               expected[1], "the second game did not end on the native program's board")
@@ -133,10 +141,10 @@ def test(site_folder, tool):
 
         # End stores the session as ended. What cannot be used is then kept aside when the page
         # is opened again, and the records start afresh.
-        b.button("End").click()
+        b.press("End")
         wait_for("the session stored as ended", lambda: stored(b)["sessions"][0]["closed"], 10)
         b.script("localStorage.setItem('quindaro.records', '{ not ours');")
-        b.open(site.url)
+        b.open(f"{site.url}?narration=ja")
         aside = b.script("return Object.keys(localStorage).filter("
                          "(k) => k.startsWith('quindaro.records.damaged-'));")
         check(len(aside) == 1 and b.script("return localStorage.getItem(arguments[0]);",

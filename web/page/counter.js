@@ -1,4 +1,4 @@
-// The data counter as a panel of the page, below the machine and never over it: what the
+// The data counter as a panel of the page, beside or below the machine and never over it: what the
 // window's data counter shows, in the same words from the core (records/counter.h), with the
 // same table semantics. The session's figures and the lifetime records are tables of one
 // column whose cells read each as a caption and its value ("通算回転数 12,345"); the odds and
@@ -157,26 +157,108 @@ function drawGraph(picture, graph) {
 // plain type (the machine's fonts hold only the characters it shows). Put in by the script, so
 // the page stays one file where it is made into one.
 const kStyle = `
+/* The records' own column: the bar (the data counter's button, continue, a note) and the
+   panel. While the panel is closed the bar stands in the viewport's bottom left corner, beside
+   or below the fitted machine, where the viewport leaves room for it (records.js says where).
+   Where it leaves none, the bar is shown over the machine only where the machine draws black
+   (above its feature captions), and there only once the machine plays or while the bar is
+   focused or pointed at, so that the machine before Start is the window's picture. */
+#records {
+  position: fixed;
+  left: 6px;
+  bottom: 6px;
+  max-width: calc(100% - 12px);
+  z-index: 1;
+}
+#records[data-place='over'] {
+  top: 2px;
+  left: 2px;
+  bottom: auto;
+}
+#records[data-place='over'] #records-bar {
+  flex-direction: row;
+  padding: 0;
+}
+#records[data-place='over'] #records-bar button {
+  font-size: 12px;
+  padding: 3px 6px;
+}
+#records[data-place='over']:not([data-started]):not(:focus-within):not(:hover) {
+  opacity: 0;
+}
+
+/* Opened, the panel goes beside the machine where the viewport's width leaves it room (the
+   machine then stands at the left and the column scrolls by itself), else below it, where
+   the page scrolls to it. The machine keeps the size it is fitted to either way. */
+html[data-counter='beside'] main {
+  flex-direction: row;
+  align-items: stretch;
+  justify-content: flex-start;
+}
+html[data-counter='beside'] #stage {
+  align-self: center;
+}
+html[data-counter='beside'] #records {
+  position: static;
+  flex: 1 1 0;
+  min-width: 0;
+  max-width: none;
+  overflow: auto;
+}
+html[data-counter='below'] {
+  overflow: auto;
+}
+html[data-counter='below'] main {
+  height: auto;
+  min-height: 100%;
+  justify-content: flex-start;
+}
+html[data-counter='below'] #records {
+  position: static;
+  width: min(100%, 900px);
+  max-width: none;
+}
+
 #records-bar {
   display: flex;
-  gap: 0.75em;
+  flex-direction: column;
+  gap: 0.5em;
+  align-items: flex-start;
+}
+html[data-counter] #records-bar {
+  flex-direction: row;
+  flex-wrap: wrap;
   align-items: center;
-  margin: 0.75em 0;
+  padding: 0.5em;
 }
 
 #records-bar button,
 #counter button {
   font: inherit;
-  padding: 0.3em 0.8em;
+  font-size: 14px;
+  line-height: 1;
+  padding: 5px 10px;
+  color: #e0e0e0;
+  background: #303030;
+  border: 1px solid #707070;
+  border-radius: 3px;
+}
+#records-bar button:focus-visible,
+#counter button:focus-visible {
+  outline: 2px solid #ffff80;
+  outline-offset: 1px;
 }
 
 #records-note {
   margin: 0;
+  max-width: 24em;
   font-size: 0.9rem;
+}
+#records-note:empty {
+  display: none;
 }
 
 #counter {
-  width: min(100%, 705px);
   box-sizing: border-box;
   padding: 0 0.5em 1em;
 }
@@ -192,8 +274,13 @@ const kStyle = `
 
 #counter .lists {
   display: flex;
+  flex-wrap: wrap;
   gap: 0.75em;
   align-items: flex-start;
+}
+#counter .lists table {
+  flex: 1 1 14em;
+  width: auto;
 }
 
 #counter table {
@@ -224,6 +311,7 @@ const kStyle = `
 #counter .items .item {
   display: flex;
   justify-content: space-between;
+  gap: 1em;
 }
 
 #counter-graph {
@@ -231,6 +319,12 @@ const kStyle = `
   width: 100%;
   height: auto;
   margin-bottom: 0.75em;
+}
+
+#counter .buttons {
+  display: flex;
+  flex-wrap: wrap;
+  gap: 0.5em;
 }
 `;
 

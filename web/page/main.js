@@ -120,7 +120,7 @@ async function main() {
     },
     onPhrase: (text) => narrate(narration, text),
   });
-  records = new PageRecords(machine, root, {
+  records = new PageRecords(machine, document.getElementById('stage'), {
     onContinued: () => view.update(),
     language: language === 'en' ? 1 : 0,
   });

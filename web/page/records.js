@@ -1,7 +1,8 @@
 // The page's records: the session kept by the core (web/records.h) as the window keeps it, the
 // same document the window keeps in its records file kept here in localStorage, a button that
-// continues the last session before Start, and the data counter (counter.js) behind a button,
-// both outside the machine's frame.
+// continues the last session before Start, and the data counter (counter.js) behind a button
+// (and the key D, as in the window), all outside the machine's frame, in a column of their own
+// that the page's fitting leaves alone while the panel is closed.
 //
 // The document is written at the end of every game and at End: each write a merge, made by the
 // core, into what is stored at that moment (another tab of the same page may have written
@@ -11,9 +12,25 @@
 // and the records start afresh. Where the page cannot store anything (storage switched off or
 // full) it plays on and says so once.
 import { CounterPanel } from './counter.js';
+import { fit } from './fit.js';
 
 export const kRecordsKey = 'quindaro.records';
 const kLockName = 'quindaro.records';
+// The least width beside the fitted machine that the open panel is put in; narrower, the panel
+// goes below the machine.
+const kBesideWidth = 360;
+const kMargin = 6;
+
+function overlaps(a, b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Where the closed column would stand in the viewport's bottom left corner (style: #records).
+function cornerBox(column, view) {
+  const bottom = view.clientHeight - kMargin;
+  return { left: kMargin, right: kMargin + column.offsetWidth,
+           top: bottom - column.offsetHeight, bottom };
+}
 
 // localStorage, or null where the browser refuses it (a file opened from disk in some
 // browsers, storage switched off).
@@ -36,10 +53,10 @@ function stamp() {
 }
 
 export class PageRecords {
-  // machine: a Machine (machine.js); after: the element the page's own controls follow (the
-  // machine's frame); onContinued(): the machine was brought to where the last session was
-  // left, for the page to show it. language: 0 Japanese, 1 English.
-  constructor(machine, after, { onContinued, language = 0 }) {
+  // machine: a Machine (machine.js); stage: the box the fitted machine takes in the page, which
+  // the records' column follows; onContinued(): the machine was brought to where the last
+  // session was left, for the page to show it. language: 0 Japanese, 1 English.
+  constructor(machine, stage, { onContinued, language = 0 }) {
     this.records = machine.records;
     this.machine = machine;
     this.language = language;
@@ -66,7 +83,22 @@ export class PageRecords {
     this.note.setAttribute('role', 'status');
     this.bar.append(this.counterButton, this.continueButton, this.note);
     this.panel = new CounterPanel(this.records, language);
-    after.after(this.bar, this.panel.element);
+    this.stage = stage;
+    this.column = document.createElement('div');
+    this.column.id = 'records';
+    this.column.append(this.bar, this.panel.element);
+    stage.after(this.column);
+    const place = () => this.place();
+    new ResizeObserver(place).observe(stage);
+    new ResizeObserver(place).observe(this.bar);
+    window.addEventListener('resize', place);
+    // D opens and closes the data counter, as in the window, wherever the focus is but in a
+    // text field.
+    document.addEventListener('keydown', (e) => {
+      if (e.key !== 'd' && e.key !== 'D') return;
+      if (e.ctrlKey || e.altKey || e.metaKey || e.target instanceof HTMLInputElement) return;
+      this.toggleCounter();
+    });
 
     this.counterButton.addEventListener('click', () => this.toggleCounter());
     this.continueButton.addEventListener('click', () => {
@@ -161,6 +193,7 @@ export class PageRecords {
   // Start was clicked: a session is no longer offered to continue in its place.
   started() {
     this.continueButton.hidden = true;
+    this.column.dataset.started = '';
   }
 
   // End, or the page going away: the session is stored as ended.
@@ -176,5 +209,36 @@ export class PageRecords {
     this.panel.element.hidden = !open;
     this.counterButton.setAttribute('aria-expanded', String(open));
     if (open) this.panel.refresh();
+    this.place();
+    // Below the machine, the page scrolls to the panel where it would start low in the view.
+    const view = document.documentElement;
+    if (open && view.dataset.counter === 'below' &&
+        this.bar.getBoundingClientRect().top > view.clientHeight / 2) {
+      this.bar.scrollIntoView({ block: 'start' });
+    }
+  }
+
+  // Where the column stands: closed, in the viewport's corner, outside the fitted machine or
+  // over its corner; open, beside the machine where there is room, else below it. A change of
+  // place can change the viewport's width (a scroll bar comes or goes), so the machine is then
+  // fitted again.
+  place() {
+    const view = document.documentElement;
+    let mode = '';
+    if (!this.panel.element.hidden) {
+      const room = view.clientWidth - this.stage.offsetWidth;
+      mode = room >= kBesideWidth + 2 * kMargin ? 'beside' : 'below';
+    }
+    if ((view.dataset.counter ?? '') !== mode) {
+      if (mode) view.dataset.counter = mode;
+      else delete view.dataset.counter;
+      fit();
+    }
+    if (!mode) {
+      // Measured as it stands in the corner, whichever place it stood in before.
+      delete this.column.dataset.place;
+      const over = overlaps(cornerBox(this.column, view), this.stage.getBoundingClientRect());
+      this.column.dataset.place = over ? 'over' : 'outside';
+    }
   }
 }
