@@ -142,7 +142,8 @@ def test(program, tool):
         check(kept["lifetime"]["jackpots"]["kakuhen"] == 1, f"{kept['lifetime']}")
 
         # Continued: the board as the first game left it, then the uninterrupted games.
-        desktop.start(program, "--continue", stderr=subprocess.PIPE)
+        # The data counter speaks the narration's language, here Japanese, whatever the user's.
+        desktop.start(program, "--continue", "--narration", "ja", stderr=subprocess.PIPE)
         machine = desktop.window()
         watch = harness.Watch()
         harness.wait_for("the board as the first game left it",
