@@ -82,7 +82,7 @@ constexpr Words kEnglish{
     "%s in %s games",
     "%s of %s jackpots",
     "Jackpot history, newest first",
-    {"#", "Game", "Since previous", "Kind", "Streak", "In streak", "Paid"},
+    {"#", "Game", "Since last", "Kind", "Streak", "In streak", "Paid"},
     {"kakuhen", "normal", "promotion"},
     "Lifetime records",
     "Lifetime records (not kept: this session only)",
