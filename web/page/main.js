@@ -8,8 +8,8 @@ import { Calm } from './calm.js';
 import { fit } from './fit.js';
 import { Host } from './host.js';
 import { Machine } from './machine.js';
-import { PageRecords } from './records.js';
 import { View } from './view.js';
+import { PageRecords } from './records.js';
 
 // The seed asked for in the address, read by the core as every front end reads a seed: null
 // without one; an error for anything that is not a seed (playing unseeded instead would pass
@@ -90,10 +90,7 @@ async function main() {
     say(message, `${machine.layout.caption} has ended. Reload the page to play again.`);
   };
   const buttons = [
-    () => {
-      host.clickStart();
-      records.started();
-    },
+    () => host.clickStart(),
     end,
     // The machine plays on whatever the browser makes of the request.
     () => { if (homePage) window.open(homePage, '_blank', 'noopener'); },
@@ -120,14 +117,15 @@ async function main() {
     },
     onPhrase: (text) => narrate(narration, text),
   });
-  records = new PageRecords(machine, document.getElementById('stage'), {
-    onContinued: () => view.update(),
-    language: language === 'en' ? 1 : 0,
-  });
-  window.addEventListener('pagehide', () => records.end());
   const visibility = () => host.setHidden(document.visibilityState === 'hidden');
   document.addEventListener('visibilitychange', visibility);
   visibility();
+  records = new PageRecords(machine, document.getElementById('stage'), {
+    onContinued: () => view.update(),
+    started: () => host.started,
+    language: language === 'en' ? 1 : 0,
+  });
+  window.addEventListener('pagehide', () => records.end());
 
   root.hidden = false;
   // Fitted before it is focused: until then the machine is unseen, and an unseen button

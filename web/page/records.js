@@ -55,14 +55,17 @@ function stamp() {
 export class PageRecords {
   // machine: a Machine (machine.js); stage: the box the fitted machine takes in the page, which
   // the records' column follows; onContinued(): the machine was brought to where the last
-  // session was left, for the page to show it. language: 0 Japanese, 1 English.
-  constructor(machine, stage, { onContinued, language = 0 }) {
+  // session was left, for the page to show it; started(): whether Start has been clicked.
+  // language: 0 Japanese, 1 English.
+  constructor(machine, stage, { onContinued, started, language = 0 }) {
     this.records = machine.records;
     this.machine = machine;
     this.language = language;
     this.store = storage();
     this.told = false;
     this.ended = false;
+    this.isStarted = started;
+    this.seenStart = false;
     const offers = this.records.offers(language);
 
     this.bar = document.createElement('div');
@@ -185,6 +188,7 @@ export class PageRecords {
 
   // After every batch of ticks: the end of a game is stored and shown.
   afterBatch() {
+    if (!this.seenStart && this.isStarted()) this.started();
     if (this.ended || !this.records.takeGameEnded()) return;
     this.save(false);
     this.panel.refresh();
@@ -192,6 +196,7 @@ export class PageRecords {
 
   // Start was clicked: a session is no longer offered to continue in its place.
   started() {
+    this.seenStart = true;
     this.continueButton.hidden = true;
     this.column.dataset.started = '';
   }
