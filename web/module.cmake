@@ -9,8 +9,10 @@ function(quindaro_page_module target home_page folder)
   configure_file(${PROJECT_SOURCE_DIR}/src/app/home_page.h.in ${generated}/home_page.h @ONLY)
   add_executable(${target} ${PROJECT_SOURCE_DIR}/web/module.cpp ${PROJECT_SOURCE_DIR}/web/records.cpp)
   target_include_directories(${target} PRIVATE ${generated})
-  target_link_libraries(${target} PRIVATE quindaro_host quindaro_keeper)
+  target_link_libraries(${target} PRIVATE quindaro_host)
   quindaro_warnings(${target})
+  # The records the page keeps (web/records.cpp).
+  target_link_libraries(${target} PRIVATE quindaro_keeper)
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME quindaro
     SUFFIX ".js"
