@@ -63,7 +63,6 @@ export class Machine {
   get now() { return this.m.now(); }
   get ticksDelivered() { return this.m.ticksDelivered(); }
 
-
   // The controls changed since the last call, and whether a button's state did.
   takeChanges() { return this.m.takeChanges(); }
   takeButtonsChanged() { return this.m.takeButtonsChanged(); }
