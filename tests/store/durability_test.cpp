@@ -74,11 +74,23 @@ TEST_F(RecordsUnderFaults, AWriterKilledAnywhereLeavesTheOldFileOrTheNew) {
   std::uniform_int_distribution<int> delay(0, 15'000);  // microseconds
   std::uint64_t games = read().lifetime.games;
   for (int round = 0; round < 100; ++round) {
+    // The writer says when its first write is done, so that however slow the disk, every
+    // round kills it somewhere among the writes after that one, not before it wrote at all.
+    int wrote[2];
+    ASSERT_EQ(::pipe(wrote), 0);
     const pid_t pid = child([&] {
+      ::close(wrote[0]);
       RecordsFile file(folder.string(), quiet());
-      for (std::uint64_t g = 1;; ++g) saveGames(file, "00000000000000a1", g);
+      for (std::uint64_t g = 1;; ++g) {
+        saveGames(file, "00000000000000a1", g);
+        if (g == 1 && (::write(wrote[1], "w", 1) != 1 || ::close(wrote[1]) != 0)) ::_exit(1);
+      }
     });
     ASSERT_GT(pid, 0);
+    ::close(wrote[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(wrote[0], &byte, 1), 1) << "round " << round;
+    ::close(wrote[0]);
     ::usleep(static_cast<useconds_t>(delay(random)));
     ::kill(pid, SIGKILL);
     int status = 0;
