@@ -23,7 +23,7 @@
 //                             (navigator.languages), "ja" or "en"
 // and of a Machine: clickStart(now), advanceTo(now), nextWake(), takePhrase(now), halt(),
 // takeChanges(), takeButtonsChanged(), label(id), circle(id), button(b), readingText(item),
-// now(), ticksDelivered(); delete() when done.
+// now(), ticksDelivered(), records() (its records, web/records.h); delete() when done.
 //
 // Colours are 0xRRGGBB, or -1 for the desktop's button face, which the page resolves as the
 // window resolves it from its palette. Times are milliseconds on the page's clock, as doubles
@@ -42,6 +42,7 @@
 #include "host/host.h"
 #include "machine/layout.h"
 #include "machine/reading.h"
+#include "records.h"
 
 namespace quindaro {
 namespace {
@@ -215,6 +216,9 @@ class PageMachine {
     const Button& button = host_.form().button(static_cast<ButtonId>(b));
     return {button.caption, colourValue(button.back), button.enabled, button.font, button.rect};
   }
+  // The session's records, kept as the window keeps them (web/records.h); the machine's own.
+  PageRecords* records() { return &records_; }
+
   // An item of readingItems() as a screen reader reads it now.
   // The item as a screen reader reads it: the reels as they last stood still while they spin.
   std::string readingText(int item) {
@@ -226,6 +230,7 @@ class PageMachine {
   static constexpr Millis toMillis(double t) { return t <= 0 ? 0 : static_cast<Millis>(t); }
 
   Host host_;
+  PageRecords records_{host_};
 };
 
 }  // namespace
@@ -316,5 +321,6 @@ EMSCRIPTEN_BINDINGS(quindaro) {
       .function("label", &PageMachine::label)
       .function("circle", &PageMachine::circle)
       .function("button", &PageMachine::button)
-      .function("readingText", &PageMachine::readingText);
+      .function("readingText", &PageMachine::readingText)
+      .function("records", &PageMachine::records, allow_raw_pointers());
 }

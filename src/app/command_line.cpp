@@ -66,13 +66,25 @@ CommandLine parseCommandLine(const QStringList& arguments) {
                      "is %1.")
           .arg(QString::fromStdString(seedRange())),
       QStringLiteral("N"));
+  const QCommandLineOption continueSession(
+      QStringLiteral("continue"),
+      QStringLiteral("Open the last session that End or a close interrupted where it was left: "
+                     "on Start it plays on with the games it would have played. Its seed, if it "
+                     "had one, is kept. With none to continue, a fresh session starts."));
+  const QCommandLineOption noRecords(
+      QStringLiteral("no-records"),
+      QStringLiteral("Play without reading or writing the records file (%1).")
+          .arg(QStringLiteral("$XDG_DATA_HOME/quindaro/records.json")));
+  const QCommandLineOption dataCounter(
+      QStringLiteral("data-counter"),
+      QStringLiteral("Open the data counter beside the machine (D opens it too)."));
   const QCommandLineOption narration(
       QStringLiteral("narration"),
       QStringLiteral("Speak the game to a screen reader in LANG: ja (Japanese) or en (English). "
                      "Without it the narration follows the user's language (LANGUAGE, LC_ALL, "
                      "LC_MESSAGES, LANG): Japanese for a Japanese one, English otherwise."),
       QStringLiteral("LANG"));
-  parser.addOptions({help, version, seed, narration});
+  parser.addOptions({help, version, seed, narration, continueSession, noRecords, dataCounter});
   for (const char* name : kQtOptionsWithValue) {
     QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
     option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -112,6 +124,17 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     if (!command.narration) {
       return misuse(QStringLiteral("--narration takes ja or en, not '%1'").arg(text));
     }
+  }
+  command.keepRecords = !parser.isSet(noRecords);
+  command.continueSession = parser.isSet(continueSession);
+  command.dataCounter = parser.isSet(dataCounter);
+  if (command.continueSession && parser.isSet(seed)) {
+    return misuse(
+        QStringLiteral("--continue plays on the last session's own games and takes no --seed"));
+  }
+  if (command.continueSession && !command.keepRecords) {
+    return misuse(
+        QStringLiteral("--continue reads the records file, which --no-records keeps shut"));
   }
   if (parser.isSet(seed)) {
     const QString text = parser.value(seed);

@@ -23,6 +23,9 @@ struct CommandLine {
   std::optional<std::uint64_t> seed;  // --seed N, when playing
   QString text;
   std::optional<Language> narration;  // --narration ja|en, when playing
+  bool keepRecords = true;            // false with --no-records
+  bool continueSession = false;       // --continue
+  bool dataCounter = false;           // --data-counter
 };
 
 // The exit status of a usage mistake.

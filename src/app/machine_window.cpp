@@ -1,17 +1,24 @@
 #include "app/machine_window.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
+#include <algorithm>
 
+#include "app/data_counter.h"
 #include "app/font_book.h"
 #include "app/machine_canvas.h"
 #include "app/machine_host.h"
 #include "app/paint.h"
+#include "app/records_keeper.h"
 #include "machine/layout.h"
 #include "narration/phrases.h"
 
@@ -142,12 +149,79 @@ void MachineWindow::applyChanges() {
 
 void MachineWindow::closeEvent(QCloseEvent* event) {
   host_.halt();
+  if (counter_) counter_->close();
+  emit closing();
   QWidget::closeEvent(event);
 }
 
 void MachineWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   canvas_->setGeometry(rect());
+}
+
+void MachineWindow::setRecords(RecordsKeeper* records, records::Language language) {
+  records_ = records;
+  language_ = language;
+  if (records_ != nullptr && findChild<QShortcut*>(QStringLiteral("data-counter")) == nullptr) {
+    auto* d = new QShortcut(QKeySequence(Qt::Key_D), this, this, &MachineWindow::openDataCounter);
+    d->setObjectName(QStringLiteral("data-counter"));
+  }
+}
+
+void MachineWindow::openDataCounter() {
+  if (records_ == nullptr) return;
+  if (!counter_) counter_ = std::make_unique<DataCounter>(*records_, language_);
+  counter_->showBeside(*this);
+}
+
+QMenu* MachineWindow::contextMenu() {
+  if (menu_ == nullptr) {
+    menu_ = new QMenu(this);
+    counterAction_ = menu_->addAction(QString(), this, &MachineWindow::openDataCounter);
+    counterAction_->setObjectName(QStringLiteral("data-counter"));
+    counterAction_->setShortcut(QKeySequence(Qt::Key_D));
+    continueAction_ = menu_->addAction(QString(), this, &MachineWindow::continueLastSession);
+    continueAction_->setObjectName(QStringLiteral("continue"));
+  }
+  const records::Offers offers = records::offers(language_);
+  counterAction_->setText(QString::fromStdString(offers.openCounter));
+  continueAction_->setText(QString::fromStdString(offers.continueLast));
+  counterAction_->setVisible(records_ != nullptr);
+  // A session is continued in place of a new one: only before Start.
+  continueAction_->setVisible(records_ != nullptr && records_->keepsFile());
+  continueAction_->setEnabled(host_.form().button(ButtonId::Start).enabled &&
+                              !host_.core().waitingToContinue());
+  return menu_;
+}
+
+void MachineWindow::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu* menu = contextMenu();
+  const QList<QAction*> actions = menu->actions();
+  if (std::none_of(actions.begin(), actions.end(), [](QAction* a) { return a->isVisible(); })) {
+    return;
+  }
+  menu->popup(event->globalPos());
+}
+
+void MachineWindow::continueLastSession() {
+  if (records_ == nullptr || !host_.form().button(ButtonId::Start).enabled ||
+      host_.core().waitingToContinue()) {
+    return;
+  }
+  QString why;
+  if (!records_->toContinue()) {
+    why = QString::fromStdString(records::offers(language_).nothingToContinue);
+  } else if (!records_->continueSession()) {
+    why = QString::fromStdString(records::offers(language_).cannotContinue);
+  } else {
+    applyChanges();
+    return;
+  }
+  // Not modal: the machine is there to be started all the same.
+  auto* box = new QMessageBox(QMessageBox::Information, windowTitle(), why, QMessageBox::Ok, this);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setObjectName(QStringLiteral("nothing-to-continue"));
+  box->open();
 }
 
 bool MachineWindow::eventFilter(QObject* watched, QEvent* event) {

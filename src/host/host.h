@@ -5,9 +5,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/draw.h"
 #include "game/game.h"
+#include "machine/watcher.h"
 #include "narration/narrator.h"
 
 namespace quindaro {
@@ -30,10 +32,21 @@ SeededDrawer seededDraws(std::uint64_t seed);
 //
 // On the virtual clock (tests, tools, the benchmarks' checks) runUntil(t) plays every tick
 // exactly at its deadline instead of advanceTo.
+//
+// What watches play (the narrator, the records, the sound) is fed by the host: after every
+// tick's handler, on either clock, each watcher is told of it (PlayWatcher), the host's own
+// narrator first and then the others in the order they were added.
+//
+// A session can be continued: resume() plays its games again at once, headless, from its
+// stream (a seed, or the record of the program's own draws, which the host keeps as it plays),
+// and leaves the machine where the last of them ended, waiting for Start as a new machine
+// does. From the click on it plays exactly what the uninterrupted session would have played,
+// on the front end's clock: the host keeps the difference between the two clocks.
 class Host final : private TickSink {
  public:
   // The program's own draws (seeded from the system's entropy and re-seeded from the clock
-  // before every draw), or, given a seed, seededDraws(seed). The narrator speaks `language`.
+  // before every draw, each outcome written down: drawLog()), or, given a seed,
+  // seededDraws(seed). The narrator speaks `language`.
   explicit Host(std::optional<std::uint64_t> seed = std::nullopt,
                 Language language = Language::Japanese);
   // The caller's draws, which must outlive the host (scripted draws in tests).
@@ -50,8 +63,9 @@ class Host final : private TickSink {
   const Form& form() const { return game_.machine().form; }
   const Narrator& narrator() const { return narrator_; }
 
-  // The machine's clock: the last reading it was brought to, or the running tick's time.
-  Millis now() const { return game_.machine().timers.now(); }
+  // The clock of the front end: the machine's last reading (or the running tick's time), as
+  // the front end's clock tells it.
+  Millis now() const { return game_.machine().timers.now() - offset_; }
 
   // Start clicked at `now`: what was due before it runs first, so the first game is timed
   // from the click and not from when the host was made.
@@ -82,18 +96,49 @@ class Host final : private TickSink {
   void halt() { halted_ = true; }
   bool halted() const { return halted_; }
 
+  // Games played to their end (GameBounds), those played again by resume() included.
+  std::uint64_t gamesEnded() const { return bounds_.ended(); }
+  // The seed the host draws by, if it draws by one of its own.
+  const std::optional<std::uint64_t>& seed() const { return seed_; }
+  // Every outcome the program's own draws have given, one letter each (common/draw_log.h):
+  // the stream of a session no seed can play again. Empty for a seed's or the caller's draws.
+  const std::string& drawLog() const;
+
+  // Before Start, on a host with draws of its own: the session of that seed (or, without one,
+  // of that record of draws) played again at once to the end of its game `games`, every
+  // watcher told of every tick and then caughtUp(). The machine then stands as it stood when
+  // that game ended, Start is offered again, and nothing moves until it is clicked. False,
+  // with the host as it was, when the stream does not give that many games (a record of other
+  // play, or cut short); then nothing was played and no watcher told anything.
+  bool resume(std::optional<std::uint64_t> seed, const std::string& draws, std::uint64_t games);
+  // Whether the host waits for Start after resume().
+  bool waitingToContinue() const { return waiting_; }
+
+  // Adds a watcher, told of every tick from now on after the narrator and those added before
+  // it; it must outlive the host or be removed first. Adding one twice adds it once.
+  void watch(PlayWatcher& watcher);
+  void unwatch(PlayWatcher& watcher);
+
   // Called just before each tick's handler runs, with its timer (benchmarks, tests).
   void setTickObserver(std::function<void(TimerId)> observer) { observer_ = std::move(observer); }
 
  private:
-  struct OwnDraws;
-  Host(std::unique_ptr<OwnDraws> own, Language language);
+  class OwnDraws;
+  Host(std::unique_ptr<OwnDraws> own, std::optional<std::uint64_t> seed, Language language);
   void onTick(TimerId id) override;
+  Millis toMachine(Millis t) const { return t + offset_; }
 
   std::unique_ptr<OwnDraws> own_;  // the program's or a seed's; before game_, which draws from it
+  std::optional<std::uint64_t> seed_;
   Game game_;
   Narrator narrator_;
+  std::vector<PlayWatcher*> watchers_{&narrator_};
   std::function<void(TimerId)> observer_;
+  GameBounds bounds_;
+  // The machine's clock less the front end's: 0 until a continued session's Start.
+  Millis offset_ = 0;
+  bool started_ = false;
+  bool waiting_ = false;  // resumed, waiting for Start
   bool halted_ = false;
   std::string stillReels_;  // the reels' line as they last stood still
 };

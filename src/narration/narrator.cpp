@@ -192,6 +192,11 @@ void Narrator::afterTick(const Machine& m, TimerId id) {
   kakuhen_ = now;
 }
 
+void Narrator::caughtUp(const Machine& m) {
+  static_cast<void>(m);
+  queue_.clear();
+}
+
 Millis Narrator::nextDue() const {
   if (queue_.empty()) return Scheduler::kNever;
   Millis first = queue_.front().utterance.at;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "machine/machine.h"
+#include "machine/watcher.h"
 #include "narration/language.h"
 #include "timers/scheduler.h"
 
@@ -34,7 +35,7 @@ struct Utterance {
 // still waiting the weightiest goes first (a jackpot, the mode, the re-lottery and the lamp,
 // then the reach and its presentation, then a plain result). Nothing is revealed before the
 // machine shows it: a reach is named by how it looks, never by whether it will hit.
-class Narrator {
+class Narrator final : public PlayWatcher {
  public:
   // The least time between two phrases taken, on the clock passed to take(): speech never
   // runs faster than one phrase a second.
@@ -45,7 +46,9 @@ class Narrator {
   explicit Narrator(Language language = Language::Japanese) : language_(language) {}
 
   // After the handler of `id` ran, with the machine as it left it (its now() the tick's time).
-  void afterTick(const Machine& m, TimerId id);
+  void afterTick(const Machine& m, TimerId id) override;
+  // A session played again headless: what it would have said is long past and never said.
+  void caughtUp(const Machine& m) override;
 
   // The next phrase, taken from the queue, if one may be said at `now`.
   std::optional<Utterance> take(Millis now);

@@ -57,6 +57,9 @@ TEST(CommandLine, ReadsEachOptionAndRefusesMistakes) {
       {{"--seed", "1.5"}, Outcome::Misuse, std::nullopt},
       {{"--seed", "18446744073709551616"}, Outcome::Misuse, std::nullopt},
       {{"--seed", "１２"}, Outcome::Misuse, std::nullopt},  // full-width digits
+      // The records: a session to continue comes with its own seed, and from the file.
+      {{"--continue", "--seed", "3"}, Outcome::Misuse, std::nullopt},
+      {{"--continue", "--no-records"}, Outcome::Misuse, std::nullopt},
       {{"--narration", "en"}, Outcome::Play, std::nullopt, Language::English},
       {{"--narration=ja", "--seed", "2"}, Outcome::Play, 2, Language::Japanese},
       {{"--narration", "fr"}, Outcome::Misuse, std::nullopt},
@@ -82,10 +85,24 @@ TEST(CommandLine, ReadsEachOptionAndRefusesMistakes) {
   }
 }
 
+TEST(CommandLine, TheRecordsOptions) {
+  const CommandLine plain = parse({});
+  EXPECT_TRUE(plain.keepRecords);
+  EXPECT_FALSE(plain.continueSession);
+  EXPECT_FALSE(plain.dataCounter);
+  const CommandLine all = parse({"--continue", "--data-counter"});
+  EXPECT_EQ(all.outcome, Outcome::Play);
+  EXPECT_TRUE(all.keepRecords);
+  EXPECT_TRUE(all.continueSession);
+  EXPECT_TRUE(all.dataCounter);
+  EXPECT_FALSE(parse({"--no-records", "--seed", "4"}).keepRecords);
+}
+
 TEST(CommandLine, HelpListsTheOptionsAndVersionIsOneLine) {
   const QString help = parse({"--help"}).text;
   EXPECT_TRUE(help.startsWith(QStringLiteral("Usage: quindaro [options]\n"))) << help.toStdString();
-  for (const char* option : {"-h, --help", "-v, --version", "--seed <N>", "--narration <LANG>"}) {
+  for (const char* option : {"-h, --help", "-v, --version", "--seed <N>", "--narration <LANG>",
+                             "--continue", "--no-records", "--data-counter"}) {
     EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
   }
   // Qt's options are taken, not offered one by one.

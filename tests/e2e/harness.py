@@ -139,6 +139,9 @@ class Desktop:
         self.env["DISPLAY"] = self.display
         self.env["XDG_RUNTIME_DIR"] = self._dir.name
         os.chmod(self._dir.name, 0o700)
+        # The program's records go to a folder of the test's own, never the user's.
+        self.data_home = os.path.join(self._dir.name, "data")
+        self.env["XDG_DATA_HOME"] = self.data_home
 
     def _start_buses(self):
         output = subprocess.check_output(["dbus-launch", "--sh-syntax"], env=self.env,
@@ -164,13 +167,13 @@ class Desktop:
 
     # -- the program ------------------------------------------------------------------------
 
-    def start(self, program, *args):
+    def start(self, program, *args, stderr=None):
         env = dict(self.env)
         env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         env["QT_QPA_PLATFORM"] = "xcb"
         if self.scale:
             env["QT_SCALE_FACTOR"] = str(self.scale)
-        self.program = subprocess.Popen([program, *args], env=env)
+        self.program = subprocess.Popen([program, *args], env=env, stderr=stderr)
         return self.program
 
     def window(self, timeout=30):

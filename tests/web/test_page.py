@@ -79,7 +79,7 @@ new MutationObserver(() => window.quindaroPhrases.push(region.textContent))
 def loads_cleanly(b, site):
     b.open(site.url)
     check(b.title() == "QUINDARO", f"the title reads {b.title()!r}")
-    captions = b.script("return [...document.querySelectorAll('button')].map((e) => e.textContent);")
+    captions = b.script("return [...document.querySelectorAll('#machine button')].map((e) => e.textContent);")
     check(captions == ["Start", "End", "HP"], f"the buttons read {captions}")
     check(b.caption("Date1(0)") == "総回転数", "the board's games row is not captioned")
     check(b.games() == 0, "games were played before Start")

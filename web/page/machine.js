@@ -48,6 +48,8 @@ export class Machine {
   circle(id) { return this.m.circle(id); }
   // {caption, back, enabled, font, rect}, in focus order: Start, End, HP.
   button(b) { return this.m.button(b); }
+  // The session's records, kept by the core as the window keeps them (web/records.h).
+  get records() { return this.m.records(); }
 
   // Play: Start at the clock's reading, and every tick due up to a reading.
   clickStart(now) { this.m.clickStart(now); }

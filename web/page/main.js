@@ -9,6 +9,7 @@ import { fit } from './fit.js';
 import { Host } from './host.js';
 import { Machine } from './machine.js';
 import { View } from './view.js';
+import { PageRecords } from './records.js';
 
 // The seed asked for in the address, read by the core as every front end reads a seed: null
 // without one; an error for anything that is not a seed (playing unseeded instead would pass
@@ -79,9 +80,11 @@ async function main() {
   const homePage = webAddress(machine.layout.homePage);
 
   let host = null;
+  let records = null;
   const end = () => {
     // A page cannot close its tab: the machine stops for good and says so.
     host.end();
+    records.end();
     calm.stop();
     root.hidden = true;
     say(message, `${machine.layout.caption} has ended. Reload the page to play again.`);
@@ -108,12 +111,21 @@ async function main() {
     now: () => performance.now(),
     setTimer: (callback, ms) => window.setTimeout(callback, ms),
     clearTimer: (handle) => window.clearTimeout(handle),
-    onChange: () => view.update(),
+    onChange: () => {
+      view.update();
+      records.afterBatch();
+    },
     onPhrase: (text) => narrate(narration, text),
   });
   const visibility = () => host.setHidden(document.visibilityState === 'hidden');
   document.addEventListener('visibilitychange', visibility);
   visibility();
+  records = new PageRecords(machine, document.getElementById('stage'), {
+    onContinued: () => view.update(),
+    started: () => host.started,
+    language: language === 'en' ? 1 : 0,
+  });
+  window.addEventListener('pagehide', () => records.end());
 
   root.hidden = false;
   // Fitted before it is focused: until then the machine is unseen, and an unseen button

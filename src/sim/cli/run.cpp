@@ -13,8 +13,12 @@
 #include <vector>
 
 #include "common/decimal.h"
+#include "host/host.h"
+#include "records/export.h"
+#include "records/session.h"
 #include "sim/cli/progress.h"
 #include "sim/cli/stop.h"
+#include "sim/engine/atomic_file.h"
 #include "sim/engine/run.h"
 
 namespace quindaro::sim::cli {
@@ -54,6 +58,7 @@ std::optional<Shard> parseShard(const std::string& text) {
 
 // As typed, each checked by its option's validator as it is parsed.
 struct RunOptions {
+  std::string log;
   std::string games = "10000";
   std::string sessions = "100";
   std::string seed = "1";
@@ -63,6 +68,21 @@ struct RunOptions {
   bool quiet = false;
   bool everyTick = false;
 };
+
+// The game log of the run's one session, as the window's data counter saves it: the same
+// session (the window seeded with the run's seed plays session 0's stream) kept by the same
+// records, so that the two are the same file. Played again for it, tick by tick as the window
+// plays; a run stopped early logs the games played by then.
+void writeGameLog(const std::string& path, const RunIdentity& identity) {
+  Host host(identity.seed);
+  records::SessionRecords log;
+  host.watch(log);
+  host.clickStart(0);
+  while (log.figures().games < identity.gamesPerSession && !stopAsked().load()) {
+    host.runUntil(host.machine().timers.nextDeadline());
+  }
+  writeFileAtomically(path, records::gameLogCsv(log.games()));
+}
 
 int playRun(const RunOptions& o, Outputs outputs) {
   const RunIdentity identity{QUINDARO_VERSION, *parseSeed(o.seed), *wholeNumber(o.games),
@@ -84,6 +104,13 @@ int playRun(const RunOptions& o, Outputs outputs) {
     // A shard is played for its counts: without a file named, they go to standard output.
     if (outputs.json.empty()) outputs.json = "-";
   }
+  if (!o.log.empty()) {
+    if (identity.sessions != 1 || o.shardGiven) {
+      throw UsageError("--log writes the games of one session: give it with --sessions 1");
+    }
+    if (o.log == "-") throw UsageError("--log takes the name of a file");
+    checkWritable(o.log);
+  }
   checkOutputs(outputs);
 
   noteStopSignals();
@@ -99,7 +126,9 @@ int playRun(const RunOptions& o, Outputs outputs) {
     progress.update(finished.load(std::memory_order_relaxed));
   }
   progress.clear();
-  writeOutputs(outputs, playing.get(), "");
+  const Results results = playing.get();
+  if (!o.log.empty()) writeGameLog(o.log, identity);
+  writeOutputs(outputs, results, "");
   return stopStatus();
 }
 
@@ -136,6 +165,12 @@ Command addRunCommand(CLI::App& program, Outputs& outputs) {
                       "merge command combines the parts")
           ->type_name("K/N")
           ->check(nonEmpty());
+  program
+      .add_option("--log", o->log,
+                  "Write the session's games as CSV (game, reels, reach, result, mode, balance), "
+                  "the file the window's data counter saves for the same seed: with --sessions 1")
+      ->type_name("FILE.csv")
+      ->check(nonEmpty());
   program.add_flag("--quiet,-q", o->quiet, "No progress line on standard error");
   program.add_flag("--every-tick", o->everyTick,
                    "Deliver every tick to its handler, as the window does, instead of "

@@ -1,7 +1,6 @@
 #include "sim/model/exact_model.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -484,12 +483,25 @@ struct Ratio {
 std::vector<Ratio> numbersIn(std::string_view text) {
   std::vector<Ratio> out;
   const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  // Digits with at most one decimal point, as the whole number of their digits over a power
+  // of ten: both exact in a double, so the quotient is the double nearest the decimal, as a
+  // correctly rounded reading gives it (and the browser's C++ library reads no doubles).
   const auto readNumber = [&](std::size_t& i) {
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data() + i, text.data() + text.size(), value);
-    if (error != std::errc()) throw std::logic_error("exact model: caption number unreadable");
-    i = static_cast<std::size_t>(end - text.data());
-    return value;
+    std::uint64_t digits = 0, scale = 1;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+      if (!point && text[i] == '.' && i + 1 < text.size() && isDigit(text[i + 1])) {
+        point = true;
+        continue;
+      }
+      if (!isDigit(text[i])) break;
+      digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
+      if (point) scale *= 10;
+      if (digits >= (std::uint64_t{1} << 53) || scale > 1'000'000'000'000'000ull) {
+        throw std::logic_error("exact model: caption number unreadable");
+      }
+    }
+    return static_cast<double>(digits) / static_cast<double>(scale);
   };
   for (std::size_t i = 0; i < text.size();) {
     if (!isDigit(text[i])) {

@@ -283,7 +283,7 @@ struct Rows {
   double titleBaseline, legendBaseline, chartTop, chartBottom, tickBaseline, axisBaseline;
 };
 
-Rows rowsOf() {
+Rows rowsOf(double height) {
   const QFontMetricsF title(fontFor(TextRole::Title));
   const QFontMetricsF legend(fontFor(TextRole::Legend));
   const QFontMetricsF tick(fontFor(TextRole::Tick));
@@ -293,7 +293,7 @@ Rows rowsOf() {
   r.titleBaseline = std::round(20 + title.ascent());
   r.legendBaseline = std::round(r.titleBaseline + title.descent() + 14 + legend.ascent());
   r.chartTop = std::round(r.legendBaseline + legend.descent() + 22);
-  r.axisBaseline = std::round(kHeight - 18 - axis.descent());
+  r.axisBaseline = std::round(height - 18 - axis.descent());
   r.tickBaseline = std::round(r.axisBaseline - axis.ascent() - 8 - tick.descent());
   r.chartBottom = std::round(r.tickBaseline - tick.ascent() - 9);
   return r;
@@ -315,7 +315,7 @@ class Painter {
   void paint() {
     p_.setRenderHint(QPainter::Antialiasing);
     p_.setRenderHint(QPainter::TextAntialiasing);
-    p_.fillRect(QRectF(0, 0, kWidth, kHeight), colour(kGround));
+    p_.fillRect(QRectF(0, 0, l_.picture.width, l_.picture.height), colour(kGround));
     grid();
     bands();
     zeroLine();
@@ -346,11 +346,12 @@ class Painter {
     for (const auto& t : l_.balance.ticks) {
       const double y = snap(l_.yOfBalance(t.value));
       hline(y, l_.chart.left, l_.chart.right());
-      hline(y, l_.histogram.left, l_.histogram.right());
+      if (data_.histogram) hline(y, l_.histogram.left, l_.histogram.right());
     }
     for (const auto& t : l_.games.ticks) {
       vline(snap(l_.xOfGame(t.value)), l_.chart.top, l_.chart.bottom());
     }
+    if (!data_.histogram) return;
     for (const auto& t : l_.sessions.ticks) {
       vline(snap(l_.xOfSessions(t.value)), l_.histogram.top, l_.histogram.bottom());
     }
@@ -387,7 +388,7 @@ class Painter {
     p_.setPen(zeroPen());
     const double y = snap(l_.yOfBalance(0));
     hline(y, l_.chart.left, l_.chart.right());
-    hline(y, l_.histogram.left, l_.histogram.right());
+    if (data_.histogram) hline(y, l_.histogram.left, l_.histogram.right());
   }
 
   void samples() {
@@ -428,18 +429,21 @@ class Painter {
 
   void axes() {
     p_.setPen(QPen(colour(kText), 1));
-    for (const auto& box : {l_.chart, l_.histogram}) {
+    const auto frame = [&](const SlumpPlotLayout::Box& box) {
       vline(box.left, box.top, box.bottom());
       hline(box.bottom(), box.left, box.right());
-    }
+    };
+    frame(l_.chart);
+    if (data_.histogram) frame(l_.histogram);
     for (const auto& t : l_.balance.ticks) {
       const double y = snap(l_.yOfBalance(t.value));
       hline(y, l_.chart.left - 5, l_.chart.left);
-      hline(y, l_.histogram.left - 5, l_.histogram.left);
+      if (data_.histogram) hline(y, l_.histogram.left - 5, l_.histogram.left);
     }
     for (const auto& t : l_.games.ticks) {
       vline(snap(l_.xOfGame(t.value)), l_.chart.bottom(), l_.chart.bottom() + 5);
     }
+    if (!data_.histogram) return;
     for (const auto& t : l_.sessions.ticks) {
       vline(snap(l_.xOfSessions(t.value)), l_.histogram.bottom(), l_.histogram.bottom() + 5);
     }
@@ -448,7 +452,7 @@ class Painter {
   // Text centred on x, kept inside the picture.
   void centred(const QString& text, double x, double baseline) {
     const double w = p_.fontMetrics().horizontalAdvance(text);
-    const double left = std::clamp(x - w / 2, 6.0, std::max(6.0, kWidth - 6 - w));
+    const double left = std::clamp(x - w / 2, 6.0, std::max(6.0, l_.picture.width - 6 - w));
     p_.drawText(QPointF(left, baseline), text);
   }
 
@@ -495,19 +499,33 @@ class Painter {
     for (const QString& label : legendLabels()) {
       width += kSwatchWidth + kSwatchGap + m.horizontalAdvance(label) + kEntryGap;
     }
-    return std::max(kMargin, std::min(l_.chart.left, l_.histogram.left - 24 - width));
+    const double right = data_.histogram ? l_.histogram.left - 24 : l_.picture.width - kMargin;
+    return std::max(kMargin, std::min(l_.chart.left, right - width));
+  }
+
+  // The legend's entries in order, each with its label; those with an empty label are left out.
+  std::vector<std::pair<Swatch, QString>> legendEntries() const {
+    std::vector<std::pair<Swatch, QString>> entries;
+    const auto add = [&](Swatch s, const std::string& label) {
+      if (!label.empty()) entries.emplace_back(s, QString::fromStdString(label));
+    };
+    const SlumpPlotData::Words& w = data_.words;
+    if (!data_.bands.empty()) {
+      add(Swatch::Outer, w.outer);
+      add(Swatch::Inner, w.inner);
+      add(Swatch::Median, w.median);
+    }
+    if (!data_.samples.empty()) {
+      entries.emplace_back(Swatch::Sample,
+                           plural(data_.samples.size(), "sample session", "sample sessions"));
+    }
+    add(Swatch::Zero, w.breakEven);
+    return entries;
   }
 
   QStringList legendLabels() const {
     QStringList labels;
-    if (!data_.bands.empty()) {
-      labels << QStringLiteral("5–95 % of sessions") << QStringLiteral("25–75 %")
-             << QStringLiteral("median");
-    }
-    if (!data_.samples.empty()) {
-      labels << plural(data_.samples.size(), "sample session", "sample sessions");
-    }
-    labels << QStringLiteral("break-even");
+    for (const auto& [swatch, label] : legendEntries()) labels << label;
     return labels;
   }
 
@@ -523,28 +541,26 @@ class Painter {
   }
 
   void texts() {
-    const Rows rows = rowsOf();
+    const Rows rows = rowsOf(l_.picture.height);
+    const SlumpPlotData::Words& words = data_.words;
 
     p_.setFont(fontFor(TextRole::Title));
     p_.setPen(colour(kCaption));
-    const QString title = p_.fontMetrics().elidedText(titleOf(data_), Qt::ElideRight,
-                                                      static_cast<int>(kWidth - 2 * kMargin));
+    const QString title = p_.fontMetrics().elidedText(
+        titleOf(data_), Qt::ElideRight, static_cast<int>(l_.picture.width - 2 * kMargin));
     p_.drawText(QPointF(kMargin, rows.titleBaseline), title);
 
     p_.setFont(fontFor(TextRole::Legend));
     double x = legendLeft();
-    const QStringList labels = legendLabels();
-    qsizetype next = 0;
-    if (!data_.bands.empty()) {
-      for (const Swatch s : {Swatch::Outer, Swatch::Inner, Swatch::Median}) {
-        legendEntry(x, rows.legendBaseline, s, labels[next++]);
-      }
+    for (const auto& [swatch, label] : legendEntries()) {
+      legendEntry(x, rows.legendBaseline, swatch, label);
     }
-    if (!data_.samples.empty()) legendEntry(x, rows.legendBaseline, Swatch::Sample, labels[next++]);
-    legendEntry(x, rows.legendBaseline, Swatch::Zero, labels[next]);
 
     p_.setPen(colour(kCaption));
-    p_.drawText(QPointF(l_.histogram.left, rows.legendBaseline), QStringLiteral("final balance"));
+    if (data_.histogram) {
+      p_.drawText(QPointF(l_.histogram.left, rows.legendBaseline),
+                  QString::fromStdString(words.finalBalance));
+    }
 
     p_.setFont(fontFor(TextRole::Tick));
     p_.setPen(colour(kText));
@@ -559,20 +575,27 @@ class Painter {
     for (const auto& t : l_.games.ticks) {
       centred(QString::fromStdString(t.label), l_.xOfGame(t.value), rows.tickBaseline);
     }
-    for (const auto& t : l_.sessions.ticks) {
-      centred(QString::fromStdString(t.label), l_.xOfSessions(t.value), rows.tickBaseline);
+    if (data_.histogram) {
+      for (const auto& t : l_.sessions.ticks) {
+        centred(QString::fromStdString(t.label), l_.xOfSessions(t.value), rows.tickBaseline);
+      }
     }
 
     p_.setFont(fontFor(TextRole::Legend));
-    if (data_.bands.empty()) note(QStringLiteral("no games played"), l_.chart);
-    if (l_.bars.empty()) note(QStringLiteral("no sessions"), l_.histogram);
+    if (data_.bands.empty()) note(QString::fromStdString(words.noGames), l_.chart);
+    if (data_.histogram && l_.bars.empty()) {
+      note(QString::fromStdString(words.noSessions), l_.histogram);
+    }
 
     p_.setFont(fontFor(TextRole::Axis));
     p_.setPen(colour(kCaption));
-    centred(QStringLiteral("games"), l_.chart.left + l_.chart.width / 2, rows.axisBaseline);
-    centred(QStringLiteral("sessions"), l_.histogram.left + l_.histogram.width / 2,
+    centred(QString::fromStdString(words.games), l_.chart.left + l_.chart.width / 2,
             rows.axisBaseline);
-    const QString eco = QStringLiteral("eco points");
+    if (data_.histogram) {
+      centred(QString::fromStdString(words.sessions), l_.histogram.left + l_.histogram.width / 2,
+              rows.axisBaseline);
+    }
+    const QString eco = QString::fromStdString(words.eco);
     p_.save();
     p_.translate(std::round(kMargin + p_.fontMetrics().ascent()),
                  std::round(l_.chart.top + l_.chart.height / 2));
@@ -609,14 +632,14 @@ std::optional<PlotFormat> plotFormatFor(std::string_view path) {
   return std::nullopt;
 }
 
-SlumpPlotLayout layoutSlumpPlot(const SlumpPlotData& data) {
+SlumpPlotLayout layoutSlumpPlot(const SlumpPlotData& data, SlumpPlotSize size) {
   requireGui();
   const QFontMetricsF tick(fontFor(TextRole::Tick));
   const QFontMetricsF axisTitle(fontFor(TextRole::Axis));
-  const Rows rows = rowsOf();
+  const Rows rows = rowsOf(size.height);
 
   SlumpPlotLayout l;
-  l.picture = {0, 0, kWidth, kHeight};
+  l.picture = {0, 0, size.width, size.height};
 
   // Vertical first: the balance ticks it allows decide how wide their labels are.
   const auto [lo, hi] = balanceRange(data);
@@ -630,9 +653,11 @@ SlumpPlotLayout layoutSlumpPlot(const SlumpPlotData& data) {
   // the histogram's first label.
   const double gap = std::round(std::max(
       44.0, tick.horizontalAdvance(numberText(games)) / 2 + tick.horizontalAdvance(u'0') + 20));
-  const double histogramLeft = kWidth - kMargin - kHistogramWidth;
+  // Without the histogram the chart runs to the margin, where the histogram would have begun.
+  const double histogramLeft =
+      data.histogram ? size.width - kMargin - kHistogramWidth : size.width - kMargin + gap;
   l.chart = {left, rows.chartTop, std::max(1.0, histogramLeft - gap - left), chartHeight};
-  l.histogram = {histogramLeft, rows.chartTop, kHistogramWidth, chartHeight};
+  l.histogram = {histogramLeft, rows.chartTop, data.histogram ? kHistogramWidth : 0, chartHeight};
   l.games = axisOf(0, games, l.chart.width, 100, true, tick);
 
   l.bars = barsOf(data, chartHeight / (l.balance.to - l.balance.from));
@@ -641,6 +666,11 @@ SlumpPlotLayout layoutSlumpPlot(const SlumpPlotData& data) {
   l.sessions =
       axisOf(0, std::max(1.0, static_cast<double>(most) * 1.1), kHistogramWidth, 70, true, tick);
   return l;
+}
+
+void paintSlumpPlot(QPainter& painter, const SlumpPlotData& data, SlumpPlotSize size) {
+  const SlumpPlotLayout layout = layoutSlumpPlot(data, size);
+  Painter(painter, data, layout).paint();
 }
 
 std::string renderSlumpPlot(const SlumpPlotData& data, PlotFormat format) {

@@ -10,6 +10,7 @@
 #include "sim/plot/slump_plot_data.h"
 
 class QGuiApplication;
+class QPainter;
 
 namespace quindaro::sim {
 
@@ -56,7 +57,18 @@ struct SlumpPlotLayout {
   double xOfSessions(double count) const;
 };
 
-SlumpPlotLayout layoutSlumpPlot(const SlumpPlotData& data);
+// The picture's size in logical pixels: the files' is 1200 x 700; a window may draw the same
+// graph at its own size, with text at the same sizes.
+struct SlumpPlotSize {
+  double width = 1200;
+  double height = 700;
+};
+
+SlumpPlotLayout layoutSlumpPlot(const SlumpPlotData& data, SlumpPlotSize size = {});
+
+// Draws the graph with its top-left corner at the painter's origin, as the files have it.
+// Needs a QGuiApplication.
+void paintSlumpPlot(QPainter& painter, const SlumpPlotData& data, SlumpPlotSize size);
 
 // The bytes of the picture file: a PNG of 1200 x 700 logical pixels drawn at a device pixel
 // ratio of 2, or an SVG of the same layout. Needs a QGuiApplication (see OffscreenGui);

@@ -41,6 +41,26 @@ struct SlumpPlotData {
     std::uint64_t count = 0;
   };
   std::vector<Bin> finals;
+
+  // Beside the chart, the histogram of the final balances; a graph of one session in play has
+  // none (its chart then takes the width).
+  bool histogram = true;
+
+  // What the picture says, in the words of whoever shows it. An empty legend label leaves
+  // its entry out (one session has no bands to name).
+  struct Words {
+    std::string outer = "5–95 % of sessions";
+    std::string inner = "25–75 %";
+    std::string median = "median";
+    std::string breakEven = "break-even";
+    std::string games = "games";
+    std::string eco = "eco points";
+    std::string sessions = "sessions";
+    std::string finalBalance = "final balance";
+    std::string noGames = "no games played";
+    std::string noSessions = "no sessions";
+  };
+  Words words;
 };
 
 }  // namespace quindaro::sim

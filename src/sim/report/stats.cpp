@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <boost/math/distributions/binomial.hpp>
-#include <boost/math/distributions/normal.hpp>
 #include <boost/math/distributions/students_t.hpp>
 #include <cmath>
 #include <limits>
@@ -118,12 +117,7 @@ std::optional<Estimate> ratioEstimate(const Moments& m, const Combination& numer
 std::optional<Estimate> trialsEstimate(std::uint64_t k, std::uint64_t n, double tail) {
   if (n == 0) return std::nullopt;
   const double nn = static_cast<double>(n), p = static_cast<double>(k) / nn;
-  const double z = boost::math::quantile(boost::math::normal(), 1 - kTail95 / 2), z2 = z * z;
-  const double centre = (p + z2 / (2 * nn)) / (1 + z2 / nn);
-  const double half = z * std::sqrt(p * (1 - p) / nn + z2 / (4 * nn * nn)) / (1 + z2 / nn);
-  // Centre minus half cancels to rounding noise with no event; the interval's end is 0 then.
-  const Range interval{k == 0 ? 0 : std::max(0.0, centre - half),
-                       k == n ? 1 : std::min(1.0, centre + half)};
+  const Range interval = wilsonInterval(k, n);
   using boost::math::binomial_distribution;
   const Range bound{
       binomial_distribution<>::find_lower_bound_on_p(nn, static_cast<double>(k), tail / 2),

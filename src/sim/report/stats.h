@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "sim/engine/tally.h"
+#include "sim/interval/interval.h"
 
 namespace quindaro::sim {
-
-using Range = std::pair<double, double>;  // low, high; both included
 
 struct Estimate {
   double value = 0;

@@ -180,6 +180,13 @@ TEST_F(SimProgram, RefusesBadUsageWithOneLineAndStatus2) {
       {{"--json", "missing/out.json"}, 1, "quindaro-sim: cannot write missing/out.json: No such"},
       {{"--json", "."}, 1, "quindaro-sim: cannot write .: Is a directory"},
       {{"merge", "absent.json"}, 1, "quindaro-sim: cannot read absent.json: No such file"},
+      {{"--log", "g.csv"}, 2, "quindaro-sim: --log writes the games of one session"},
+      {{"--log", "g.csv", "--sessions", "1", "--shard", "1/2"},
+       2,
+       "quindaro-sim: --log writes the games of one session"},
+      {{"--log", "-", "--sessions", "1"}, 2, "quindaro-sim: --log takes the name of a file"},
+      {{"--log", "missing/g.csv", "--sessions", "1"}, 1, "quindaro-sim: cannot write missing/"},
+      {{"merge", "a.json", "--log", "g.csv"}, 2, "quindaro-sim: merge takes no --log"},
   };
   for (const Case& c : cases) {
     const Outcome o = run(c.args);
@@ -197,7 +204,7 @@ TEST_F(SimProgram, AnswersHelpAndVersion) {
   const Outcome help = run({"--help"});
   EXPECT_EQ(help.status, 0);
   for (const char* option : {"--games", "--sessions", "--seed", "--jobs", "--json", "--plot",
-                             "--shard", "--quiet", "--every-tick", "merge"}) {
+                             "--log", "--shard", "--quiet", "--every-tick", "merge"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   const Outcome version = run({"--version"});
@@ -378,6 +385,40 @@ TEST_F(SimProgram, DrawsTheSlumpGraphAsPngAndSvg) {
   QSvgRenderer svg(QString::fromStdString(path("slump.svg")));
   EXPECT_TRUE(svg.isValid());
   EXPECT_EQ(files(), (std::vector<std::string>{"slump.png", "slump.svg"}));
+}
+
+// The session's game log, one row a game, agrees with what the engine counted of the same
+// games by its own route: the balance, the jackpots, the reaches, the games in each mode.
+TEST_F(SimProgram, LogsTheSessionsGamesAsTheEngineCountedThem) {
+  const Outcome o = run({"--games", "1500", "--sessions", "1", "--seed", "42", "--quiet", "--log",
+                         "games.csv", "--json", "run.json"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const Results results = parseResultsDocument(readFile(path("run.json")));
+  const auto sum = [&](Var v) { return results.tally.moments.sum(v); };
+
+  std::istringstream log(readFile(path("games.csv")));
+  std::string line;
+  ASSERT_TRUE(std::getline(log, line));
+  EXPECT_EQ(line, "game,reels,reach,result,mode,balance\r");
+  std::int64_t games = 0, jackpots = 0, reaches = 0, kakuhenGames = 0, balance = 0;
+  while (std::getline(log, line)) {
+    ASSERT_FALSE(line.empty());
+    ASSERT_EQ(line.back(), '\r');
+    std::vector<std::string> fields;
+    std::istringstream row(line.substr(0, line.size() - 1));
+    for (std::string f; std::getline(row, f, ',');) fields.push_back(f);
+    ASSERT_EQ(fields.size(), 6u) << line;
+    EXPECT_EQ(fields[0], std::to_string(++games));
+    reaches += fields[2] != "none" ? 1 : 0;
+    jackpots += fields[3] != "miss" ? 1 : 0;
+    kakuhenGames += fields[4] == "kakuhen" ? 1 : 0;
+    balance = std::stoll(fields[5]);
+  }
+  EXPECT_EQ(games, 1500);
+  EXPECT_EQ(balance, sum(Var::Paid) - sum(Var::Spent));
+  EXPECT_EQ(jackpots, sum(Var::KakuhenJackpots) + sum(Var::NormalJackpots));
+  EXPECT_EQ(reaches, sum(Var::ReachesNormal) + sum(Var::ReachesKakuhen));
+  EXPECT_EQ(kakuhenGames, sum(Var::GamesKakuhen));
 }
 
 // A run long enough that a refusal can only have come before it.

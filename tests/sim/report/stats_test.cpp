@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/math/distributions/normal.hpp>
 #include <cmath>
 #include <limits>
 
@@ -48,6 +49,12 @@ TEST(Stats, TrialsTakeWilsonsIntervalAndAnExactBound) {
     EXPECT_NEAR(all->bound->first, std::pow(tail / 2, 1.0 / 20), 1e-9) << tail;
     EXPECT_EQ(all->bound->second, 1.0);
   }
+}
+
+// The intervals' z, a constant so that the page need not carry Boost's arithmetic, is Boost's
+// normal quantile to the last bit.
+TEST(Stats, TheIntervalsZIsBoostsNormalQuantile) {
+  EXPECT_EQ(kNormal975, boost::math::quantile(boost::math::normal(), 1 - 0.05 / 2));
 }
 
 TEST(Stats, StudentTAtAnyTail) {
