@@ -3,10 +3,12 @@
 #include <png.h>
 
 #include <QImage>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
 #include <QResource>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <future>
@@ -81,6 +83,29 @@ QPixmap loadPicture(const PictureAsset& asset) {
     if (!image.isNull()) return QPixmap::fromImage(image);
   }
   return QPixmap(QString::fromLatin1(asset.path));
+}
+
+// The picture resampled into its logical rectangle at a device pixel ratio it has no asset of
+// its own for, over the window's back colour, exactly as painting it there would resample it.
+// In bands of a few dozen lines: Qt splits a larger resampling among a pool of threads.
+QPixmap resample(const QPixmap& picture, qreal scale, qreal dpr) {
+  const QSizeF logical(layout::kPictureWidthPixels, layout::kPictureHeightPixels);
+  const QSize device(static_cast<int>(std::ceil(logical.width() * dpr)),
+                     static_cast<int>(std::ceil(logical.height() * dpr)));
+  QImage image(device, QImage::Format_RGB32);
+  image.fill(QColor::fromRgb(kWindowBack));
+  constexpr int kBand = 32;
+  for (int y = 0; y < device.height(); y += kBand) {
+    QPainter painter(&image);
+    painter.setClipRect(QRect(0, y, device.width(), kBand));
+    painter.scale(dpr, dpr);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(QRectF(QPointF(0, 0), logical), picture,
+                       QRectF(QPointF(0, 0), logical * scale));
+  }
+  QPixmap pixmap = QPixmap::fromImage(image);
+  pixmap.setDevicePixelRatio(dpr);
+  return pixmap;
 }
 
 }  // namespace
@@ -201,26 +226,42 @@ QRect MachineCanvas::measure(ControlId id) const {
 
 void MachineCanvas::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  const QRect dirty = event->rect();
-  painter.fillRect(dirty, QColor::fromRgb(kWindowBack));
-  paintPicture(painter);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setRenderHint(QPainter::TextAntialiasing);
-  // Until the footprints are measured every control is painted: one whose footprint misses
-  // the dirty area would only paint where the painter clips.
-  for (const ControlId id : layout::stackingOrder()) {
-    if (measured_ && !footprints_[id].intersects(dirty)) continue;
-    if (isCircle(id)) {
-      paintCircle(painter, form_.circle(id));
-    } else {
-      paintLabel(painter, id);
-    }
+  // One rectangle of the area to paint at a time, each clipped to itself: under a clip of
+  // several rectangles Qt blends the picture line by line and splits the lines among a pool
+  // of threads that then wake for every frame; under one rectangle it copies the picture's
+  // pixels. The rectangles are the paint engine's own, in device pixels, so each clip is one
+  // of them exactly at any scale, and every pixel is painted once, as under the whole area.
+  const QTransform toLogical = painter.deviceTransform().inverted();
+  QRegion device = painter.paintEngine()->systemClip();
+  if (device.isEmpty()) device = painter.deviceTransform().mapRect(event->rect());
+  for (const QRect& rect : device) {
+    const QRectF area = toLogical.mapRect(QRectF(rect));
+    painter.setClipRect(area);
+    paintArea(painter, area.toAlignedRect());
   }
   if (!measured_ && !measuring_) {
     // After this frame has reached the screen, before the first change can come.
     measuring_ = true;
     QMetaObject::invokeMethod(
         this, [this] { measureAll(); }, Qt::QueuedConnection);
+  }
+}
+
+void MachineCanvas::paintArea(QPainter& painter, const QRect& area) {
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.fillRect(area, QColor::fromRgb(kWindowBack));
+  paintPicture(painter);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  // Until the footprints are measured every control is painted: one whose footprint misses
+  // the area would only paint where the painter clips.
+  for (const ControlId id : layout::stackingOrder()) {
+    if (measured_ && !footprints_[id].intersects(area)) continue;
+    if (isCircle(id)) {
+      paintCircle(painter, form_.circle(id));
+    } else {
+      paintLabel(painter, id);
+    }
   }
 }
 
@@ -239,13 +280,11 @@ void MachineCanvas::paintPicture(QPainter& painter) {
     painter.drawPixmap(0, 0, picture_);
     return;
   }
-  // Between two scales, or past the finest: resampled into the same logical rectangle.
-  const QSizeF logical(layout::kPictureWidthPixels, layout::kPictureHeightPixels);
-  painter.save();
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawPixmap(QRectF(QPointF(0, 0), logical), picture_,
-                     QRectF(QPointF(0, 0), logical * asset.scale));
-  painter.restore();
+  // Between two scales, or past the finest: resampled once for this ratio, then copied.
+  if (resampled_.isNull() || !qFuzzyCompare(resampled_.devicePixelRatio(), dpr)) {
+    resampled_ = resample(picture_, asset.scale, dpr);
+  }
+  painter.drawPixmap(0, 0, resampled_);
 }
 
 void MachineCanvas::paintLabel(QPainter& painter, ControlId id) {

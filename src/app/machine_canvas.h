@@ -68,6 +68,9 @@ class MachineCanvas final : public QWidget {
   // The baseline origin of a label's text: aligned in its rectangle, the line centred
   // vertically, snapped to the device's pixel grid so glyphs stay crisp.
   QPointF textOrigin(const Label& label, const QString& text, const FontBook::Entry& font) const;
+  // The background, the picture and every control over one rectangle of the area to paint,
+  // the painter clipped to it.
+  void paintArea(QPainter& painter, const QRect& area);
   void paintLabel(QPainter& painter, ControlId id);
   void paintCircle(QPainter& painter, const Circle& circle) const;
   void paintPicture(QPainter& painter);
@@ -75,6 +78,9 @@ class MachineCanvas final : public QWidget {
   const Form& form_;
   // The picture last drawn, at the scale it was made for (its device pixel ratio).
   QPixmap picture_;
+  // At a ratio with no picture of its own, the picture resampled for it (its device pixel
+  // ratio), once.
+  QPixmap resampled_;
   // Measuring fills these from a const accessor too: they are caches of what the form shows.
   mutable FontBook fonts_;
   std::array<QString, ids::kLabelCount> captions_;

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
+#include <iterator>
+#include <set>
+#include <vector>
 
 #include "app/font_book.h"
 #include "app/machine_canvas.h"
@@ -66,6 +70,45 @@ TEST(Render, WhatReachesTheScreenIsTheWindowPaintedWhole) {
       compare("later");
     }
   }
+}
+
+// Painting is the main thread's alone. Qt splits a blend of many lines under a clip of several
+// rectangles, and a resampling of many lines, among a pool of threads that then wake for every
+// frame of play; the window paints one rectangle at a time, copies its picture pixel for
+// pixel and resamples it once, in bands, for a ratio it has no picture of its own for.
+TEST(Render, PaintingStartsNoThread) {
+  const auto threads = [] {
+    std::set<long> ids;
+    QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& name : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      ids.insert(name.toLong());
+    }
+    return ids;
+  };
+  Rig rig(QString(), nullptr, 6211);
+  rig.window.show();
+  ASSERT_TRUE(waitFor([&] { return rig.window.windowHandle()->isExposed(); }));
+  QCoreApplication::processEvents();
+  const std::set<long> before = threads();
+  ASSERT_FALSE(before.empty());
+  std::set<long> seen;
+  rig.host.clickStart();
+  // The reels spin and stop, the title lights: what reaches the screen, and the window
+  // rendered at a ratio between the pictures' every second.
+  for (int step = 0; step < 60; ++step) {
+    rig.host.runFor(50);
+    QCoreApplication::processEvents();
+    if (step % 20 == 0) {
+      QImage image(rig.window.size() * 1.25, QImage::Format_RGB32);
+      image.setDevicePixelRatio(1.25);
+      rig.window.render(&image);
+    }
+    seen.merge(threads());
+  }
+  std::vector<long> started;
+  std::set_difference(seen.begin(), seen.end(), before.begin(), before.end(),
+                      std::back_inserter(started));
+  EXPECT_TRUE(started.empty()) << started.size() << " threads started while the window played";
 }
 
 TEST(Render, ButtonsShowTheirBackColours) {
