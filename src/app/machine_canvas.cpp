@@ -148,7 +148,10 @@ MachineCanvas::MachineCanvas(const Form& form, QWidget* parent) : QWidget(parent
 MachineCanvas::~MachineCanvas() = default;
 
 void MachineCanvas::measureAll() const {
-  if (measured_) return;
+  // Text covers other pixels at another scale: on a screen of another ratio every footprint
+  // is measured again.
+  if (measuredHere()) return;
+  measuredRatio_ = devicePixelRatioF();
   for (ControlId id = 0; id < ids::kControlCount; ++id) footprints_[id] = measure(id);
   measured_ = true;
 }
@@ -159,9 +162,10 @@ QRect MachineCanvas::footprint(ControlId id) const {
 }
 
 void MachineCanvas::controlsChanged(const std::bitset<ids::kControlCount>& changed) {
-  // Changed before anything was measured, for example before the first frame: what the
-  // controls covered before is not known, so the whole canvas is painted again.
-  if (!measured_) update();
+  // Changed before anything was measured, for example before the first frame, or since the
+  // window moved to a screen of another ratio: what the controls covered before is not
+  // known, so the whole canvas is painted again.
+  if (!measuredHere()) update();
   measureAll();
   std::bitset<ids::kLabelCount> labels;
   std::bitset<ids::kLabelCount> renamed;
@@ -204,24 +208,17 @@ QRect MachineCanvas::measure(ControlId id) const {
   }
   const Label& label = form_.label(id);
   if (!label.visible) return {};
-  QRectF area = toPixels(label.rect);
+  // A transparent label paints nothing but its text.
+  QRect area = label.opaque ? toPixels(label.rect).toAlignedRect() : QRect();
   const QString& text = captions_[id];
-  qreal margin = 1;
-  if (!text.isEmpty()) {
-    const FontBook::Entry& font = fonts_.entry(label.font);
-    const QFontMetricsF& m = font.metrics;
-    const QPointF origin = textOrigin(label, text, font);
-    // The glyphs' ink, across at least the advance: the line's leading above and below the
-    // glyphs is never painted, and a tall font would otherwise repaint far past its reel.
-    const QRectF ink = m.tightBoundingRect(text).translated(origin);
-    area |= ink;
-    area |= QRectF(origin.x(), ink.top(), m.horizontalAdvance(text), ink.height());
-    // What rendering adds to the outlines: a slant or weight made from a plain face, and
-    // hinting at other scale factors.
-    const qreal px = font.qfont.pixelSize();
-    margin += px * (0.08 + (label.font.italic ? 0.25 : 0.0) + (label.font.bold ? 0.04 : 0.0));
-  }
-  return area.adjusted(-margin, -margin, margin, margin).toAlignedRect();
+  if (text.isEmpty()) return area;
+  const qreal dpr = devicePixelRatioF();
+  const QRect ink = fonts_.ink(label.font, text, dpr);
+  if (ink.isEmpty()) return area;
+  const QPointF origin = textOrigin(label, text, fonts_.entry(label.font)) * dpr;
+  // A device pixel more on every side: the origin is a device pixel only to rounding.
+  const QRectF device = QRectF(ink.translated(origin.toPoint())).adjusted(-1, -1, 1, 1);
+  return area | QRectF(device.topLeft() / dpr, device.size() / dpr).toAlignedRect();
 }
 
 void MachineCanvas::paintEvent(QPaintEvent* event) {
@@ -253,10 +250,11 @@ void MachineCanvas::paintArea(QPainter& painter, const QRect& area) {
   paintPicture(painter);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
-  // Until the footprints are measured every control is painted: one whose footprint misses
-  // the area would only paint where the painter clips.
+  // Until the footprints are measured on this screen every control is painted: one whose
+  // footprint misses the area would only paint where the painter clips.
+  const bool measured = measuredHere();
   for (const ControlId id : layout::stackingOrder()) {
-    if (measured_ && !footprints_[id].intersects(area)) continue;
+    if (measured && !footprints_[id].intersects(area)) continue;
     if (isCircle(id)) {
       paintCircle(painter, form_.circle(id));
     } else {

@@ -72,6 +72,67 @@ TEST(Render, WhatReachesTheScreenIsTheWindowPaintedWhole) {
   }
 }
 
+// A control's footprint, what a change of it repaints, holds every pixel it paints and little
+// more: a transparent label's text without its rectangle, an opaque label's rectangle. Each
+// label is shown alone against the window without it, where it is at the start and, for those
+// hidden then, where it appears in play.
+TEST(Render, FootprintsHoldWhatEachLabelPaintsAndLittleMore) {
+  Rig rig;
+  Form& form = rig.host.form();
+  const QRect canvas = rig.window.canvas()->rect();
+  // Two logical pixels beyond what is painted: a device pixel for where the text's origin
+  // rounds to, and the rest to whole logical pixels.
+  constexpr int kSlack = 2;
+  const QImage start = grab(rig.window);
+  int judged = 0;
+  for (ControlId id = 0; id < ids::kLabelCount; ++id) {
+    if (form.label(id).caption.empty()) continue;
+    SCOPED_TRACE(::testing::Message() << "label " << static_cast<int>(id) << " "
+                                      << rig.window.canvas()->caption(id).toStdString());
+    // The window as it starts, and the window with this label shown or hidden as it is not.
+    const bool shown = form.label(id).visible;
+    const auto toggle = [&] {
+      form.setVisible(id, !form.label(id).visible);
+      rig.window.applyChanges();
+    };
+    if (!shown) toggle();
+    const QRect footprint = rig.window.canvas()->footprint(id).intersected(canvas);
+    if (shown) toggle();
+    const QImage other = grab(rig.window);
+    toggle();
+    const QImage& with = shown ? start : other;
+    const QImage& without = shown ? other : start;
+    // What the label painted, in whole logical pixels.
+    const qreal dpr = with.devicePixelRatio();
+    QRect changed;
+    for (int y = 0; y < with.height(); ++y) {
+      const auto* a = reinterpret_cast<const QRgb*>(with.constScanLine(y));
+      const auto* b = reinterpret_cast<const QRgb*>(without.constScanLine(y));
+      const auto end = a + with.width();
+      const auto first = std::mismatch(a, end, b).first;
+      if (first == end) continue;
+      int last = with.width() - 1;
+      while (a[last] == b[last]) --last;
+      changed |= QRect(static_cast<int>(first - a), y, last - static_cast<int>(first - a) + 1, 1);
+    }
+    if (changed.isEmpty()) continue;  // under another label
+    const QRect painted =
+        QRectF(QPointF(changed.topLeft()) / dpr, QSizeF(changed.size()) / dpr).toAlignedRect();
+    EXPECT_TRUE(footprint.contains(painted))
+        << "painted " << painted.x() << "," << painted.y() << " " << painted.width() << "x"
+        << painted.height() << " outside the footprint " << footprint.x() << "," << footprint.y()
+        << " " << footprint.width() << "x" << footprint.height();
+    ++judged;
+    // An opaque label paints its rectangle, whether or not that shows against what is below.
+    if (form.label(id).opaque) continue;
+    EXPECT_TRUE(painted.adjusted(-kSlack, -kSlack, kSlack, kSlack).contains(footprint))
+        << "footprint " << footprint.x() << "," << footprint.y() << " " << footprint.width() << "x"
+        << footprint.height() << " around painted " << painted.x() << "," << painted.y() << " "
+        << painted.width() << "x" << painted.height();
+  }
+  EXPECT_GT(judged, 50);
+}
+
 // Painting is the main thread's alone. Qt splits a blend of many lines under a clip of several
 // rectangles, and a resampling of many lines, among a pool of threads that then wake for every
 // frame of play; the window paints one rectangle at a time, copies its picture pixel for
