@@ -181,8 +181,7 @@ void MachineCanvas::controlsChanged(const std::bitset<ids::kControlCount>& chang
     }
     const QRect before = footprints_[id];
     footprints_[id] = measure(id);
-    QRegion dirty(before);
-    dirty += footprints_[id];
+    const QRect dirty = before | footprints_[id];
     if (!dirty.isEmpty()) update(dirty);
   }
   if (labels.any()) accessible_->update(labels, renamed);
