@@ -12,6 +12,8 @@
 //   readingItems()            what a screen reader reads, in order: {members, prefix, separator}
 //   controlName(id)           a control's name on the window, "Waku(1)", "Kaku"
 //   Face, Align               the fonts' faces and the labels' alignments, by the core's names
+//   parseSeed(text)           a seed as typed: {valid, high, low}, read as every front end reads
+//                             it; seedRange() what a seed must be, as a message says it
 //   new Machine()             a machine with the program's draws; new Machine(high, low): the
 //                             seed high * 2^32 + low's games, as `quindaro --seed N` plays them
 // and of a Machine: clickStart(now), advanceTo(now), nextWake(), takePhrase(now), halt(),
@@ -27,6 +29,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/decimal.h"
 #include "home_page.h"
 #include "host/host.h"
 #include "machine/layout.h"
@@ -51,6 +54,20 @@ struct LayoutFace {
   int labelCount = ids::kLabelCount;
   int buttonCount = kButtonCount;
 };
+
+// A seed as the page has it from its address, in two 32-bit halves (JavaScript numbers hold 53
+// bits): valid is false for anything that is not a seed.
+struct SeedFace {
+  bool valid = false;
+  std::uint32_t high = 0;
+  std::uint32_t low = 0;
+};
+
+SeedFace seedFace(const std::string& text) {
+  const auto seed = parseSeed(text);
+  if (!seed) return {};
+  return {true, static_cast<std::uint32_t>(*seed >> 32u), static_cast<std::uint32_t>(*seed)};
+}
 
 struct LabelFace {
   std::string caption;
@@ -243,6 +260,12 @@ EMSCRIPTEN_BINDINGS(quindaro) {
   function("stackingOrder", &stackingOrder);
   function("readingItems", &readingItems);
   function("controlName", &controlName);
+  value_object<SeedFace>("Seed")
+      .field("valid", &SeedFace::valid)
+      .field("high", &SeedFace::high)
+      .field("low", &SeedFace::low);
+  function("parseSeed", &seedFace);
+  function("seedRange", &seedRange);
 
   class_<PageMachine>("Machine")
       .constructor<>()

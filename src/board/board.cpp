@@ -5,14 +5,11 @@
 namespace quindaro {
 
 void Bump(Machine& m, int slot, std::int64_t d) {
-  const std::int64_t value = BoardValue(m, slot);
-  m.form.setCaption(Date1(slot), decimalText(saturatingAdd(value, d)));
+  m.form.setNumber(Date1(slot), saturatingAdd(BoardValue(m, slot), d));
 }
 
-std::int64_t BoardValue(const Machine& m, int slot) {
-  return leadingNumber(m.form.label(Date1(slot)).caption);
-}
+std::int64_t BoardValue(const Machine& m, int slot) { return m.form.number(Date1(slot)); }
 
-void ResetCurrentRun(Machine& m) { m.form.setCaption(Date1(slot::kCurrentRun), "0"); }
+void ResetCurrentRun(Machine& m) { m.form.setNumber(Date1(slot::kCurrentRun), 0); }
 
 }  // namespace quindaro

@@ -23,7 +23,8 @@ inline constexpr int kRelottery = 23;
 }  // namespace slot
 
 // Adds d to the figure shown by `Date1(slot)`: reads the caption's leading number (none reads
-// as 0), adds in 64 bits and writes the sum back as decimal text.
+// as 0), adds in 64 bits and writes the sum back as decimal text (kept as a number by the
+// form until the caption is read).
 void Bump(Machine& m, int slot, std::int64_t d);
 
 // The figure a board slot shows.

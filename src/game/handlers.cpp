@@ -89,12 +89,19 @@ static_assert(inRosterOrder(), "every timer bound once, in roster order");
 
 void Dispatch(Machine& m, TimerId id) { kBindings[index(id)].handler(m); }
 
+namespace {
+// The run handlers by timer, for the ticks that come in runs; none for the others.
+constexpr std::array<RunHandler, kTimerCount> kRunHandlers = [] {
+  std::array<RunHandler, kTimerCount> handlers{};
+  for (const RunBinding& run : kRunBindings) handlers[index(run.id)] = run.handler;
+  return handlers;
+}();
+}  // namespace
+
 void DispatchTicks(Machine& m, TimerId id, std::uint32_t count) {
-  for (const RunBinding& run : kRunBindings) {
-    if (run.id == id) {
-      run.handler(m, count);
-      return;
-    }
+  if (const RunHandler run = kRunHandlers[index(id)]; run != nullptr) {
+    run(m, count);
+    return;
   }
   for (std::uint32_t k = 0; k < count; ++k) Dispatch(m, id);
 }

@@ -18,7 +18,7 @@ void StopCentreReel(Machine& m) {
 }
 
 void TakeLeftSymbol(Machine& m) {
-  m.form.setInd(1, m.form.Ind(0));
+  m.form.copyInd(1, 0);
   m.Pos1 = m.Pos0;
 }
 
@@ -59,7 +59,7 @@ void OnHit2(Machine& m) {
 void OnHit20(Machine& m) { PassOn(m, TimerId::Hit20, TimerId::Hit21); }
 
 void OnHit21(Machine& m) {
-  if (m.form.Ind(1) != m.form.Ind(kStopTarget)) return;
+  if (!m.form.indEquals(1, kStopTarget)) return;
   StopCentreReel(m);  // it shows the drawn target
   PassOn(m, TimerId::Hit21, TimerId::Hit22);
 }
@@ -86,7 +86,7 @@ void OnOut1(Machine& m) {
 void OnOut11(Machine& m) { PassOn(m, TimerId::Out11, TimerId::Out12); }
 
 void OnOut12(Machine& m) {
-  if (m.form.Ind(1) != m.form.Ind(kStopTarget)) return;
+  if (!m.form.indEquals(1, kStopTarget)) return;
   StopCentreReel(m);  // the target is never the winning symbol
   m.stop(TimerId::Out12);
   Bump(m, slot::kNormalMiss, +1);

@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "common/decimal.h"
 #include "timers/roster.h"
 
 namespace quindaro {
@@ -16,12 +15,6 @@ struct ColourPair {
 constexpr std::array<ColourPair, 2> kFlashPairs{
     {{colours::Green, colours::PaleGreen}, {colours::Magenta, colours::PaleMagenta}}};
 
-// Decimal texts of the strip indexes, so a spin tick writes its field without formatting.
-const std::array<ShortText, kStripLength> kIndexTexts = [] {
-  std::array<ShortText, kStripLength> texts;
-  for (int k = 0; k < kStripLength; ++k) texts[k] = decimalText(k);
-  return texts;
-}();
 }  // namespace
 
 TimerId ReelTimer(int r) {
@@ -32,15 +25,11 @@ TimerId ReelTimer(int r) {
 
 int SpinInterval(int r) { return startInterval(ReelTimer(r)); }
 
-void ShowSymbol(Machine& m, int r, int k) {
-  const Label& symbol = m.form.label(Youso(k));
-  m.form.setCaption(Waku(r), symbol.caption);
-  m.form.setFore(Waku(r), symbol.fore);
-}
+void ShowSymbol(Machine& m, int r, int k) { m.form.showLike(Waku(r), Youso(k)); }
 
 void StopAt(Machine& m, int r, int k) {
   m.stop(ReelTimer(r));
-  m.form.setInd(r, kIndexTexts[static_cast<std::size_t>(k)]);
+  m.form.setIndNumber(r, k);
   ShowSymbol(m, r, k);
   m.Pos(r) = k;
 }
@@ -56,7 +45,7 @@ void SpinTick(Machine& m, int r) {
   std::int32_t& position = m.Pos(r);
   int k = position;
   if (k < 0 || k >= kStripLength) k = OnStrip(k);
-  m.form.setInd(r, kIndexTexts[static_cast<std::size_t>(k)]);
+  m.form.setIndNumber(r, k);
   ShowSymbol(m, r, k);
   position = k + 1 < kStripLength ? k + 1 : 0;
 }
@@ -97,8 +86,8 @@ void SettleWaku(Machine& m) {
   }
 }
 
-int IndNumber(const Machine& m, int i) { return static_cast<int>(leadingNumber(m.form.Ind(i))); }
+int IndNumber(const Machine& m, int i) { return static_cast<int>(m.form.indNumber(i)); }
 
-void SetIndNumber(Machine& m, int i, int value) { m.form.setInd(i, decimalText(value)); }
+void SetIndNumber(Machine& m, int i, int value) { m.form.setIndNumber(i, value); }
 
 }  // namespace quindaro

@@ -1,10 +1,15 @@
 #include "timers/scheduler.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <stdexcept>
 
 namespace quindaro {
+
+// What every tick does is written out where it is used: a tick costs some tens of
+// instructions, and calls between its small steps would weigh as much as the steps.
+#define QUINDARO_HOT [[gnu::always_inline]] inline
 
 Scheduler::Scheduler() {
   for (const RosterEntry& entry : kRoster) {
@@ -12,141 +17,172 @@ Scheduler::Scheduler() {
     slot.interval = entry.interval;
     slot.pattern = entry.pattern;
   }
+  for (const Link end : {kOthersEnd, kObservedEnd}) {
+    at(end).rank = kNoRank;
+    at(end).prev = end;
+    at(end).next = end;
+  }
 }
 
-void Scheduler::arm(std::size_t i, Millis deadline) {
-  Slot& slot = slots_[i];
-  if (slot.armed) unlist(i);
+QUINDARO_HOT void Scheduler::link(Link self) {
+  Slot& slot = at(self);
+  const Link end = endOf(slot);
+  Link before = at(end).prev;
+  if (slot.rank < at(before).rank) {
+    before = end;
+    for (Link k = at(end).next; at(k).rank < slot.rank; k = at(k).next) before = k;
+  }
+  const Link after = at(before).next;
+  slot.prev = before;
+  slot.next = after;
+  at(before).next = self;
+  at(after).prev = self;
   slot.armed = true;
-  slot.deadline = deadline;
-  slot.order = nextOrder_++;
-  const DueKey key = dueKey(deadline, slot.pattern);
-  // From the soonest end, past every timer due before this one or with it, armed earlier.
-  std::size_t p = dueCount_++;
-  for (; p > 0 && due_[p - 1].key <= key; --p) due_[p] = due_[p - 1];
-  due_[p] = {key, static_cast<std::uint8_t>(i)};
 }
 
-void Scheduler::unlist(std::size_t i) {
-  slots_[i].armed = false;
-  std::size_t p = dueCount_ - 1;
-  while (due_[p].slot != i) --p;
-  for (; p + 1 < dueCount_; ++p) due_[p] = due_[p + 1];
-  --dueCount_;
+QUINDARO_HOT void Scheduler::unlink(Link self) {
+  Slot& slot = at(self);
+  at(slot.prev).next = slot.next;
+  at(slot.next).prev = slot.prev;
+  slot.armed = false;
 }
 
-void Scheduler::disarm(std::size_t i) {
-  Slot& slot = slots_[i];
-  if (slot.armed) unlist(i);
+QUINDARO_HOT void Scheduler::arm(Link self, Millis deadline) {
+  Slot& slot = at(self);
+  if (slot.armed) unlink(self);
+  slot.rank = (static_cast<Rank>(dueKey(deadline, slot.pattern)) << 64) | nextOrder_++;
+  link(self);
+}
+
+void Scheduler::disarm(Link self) {
+  Slot& slot = at(self);
+  if (slot.armed) unlink(self);
   if (slot.parked) {
     // Closing the gap keeps the others in the order they parked, which is the order they wake.
     slot.parked = false;
     std::size_t p = 0;
-    while (parked_[p] != i) ++p;
+    while (parked_[p] != self) ++p;
     for (; p + 1 < parkedCount_; ++p) parked_[p] = parked_[p + 1];
     --parkedCount_;
   }
 }
 
 void Scheduler::enable(TimerId id) {
-  const std::size_t i = index(id);
-  Slot& slot = slots_[i];
+  const Link self = linkOf(index(id));
+  Slot& slot = at(self);
   if (slot.enabled) return;
   slot.enabled = true;
   ++slot.generation;
-  arm(i, now_ + slot.interval);
+  arm(self, now_ + slot.interval);
 }
 
 void Scheduler::stop(TimerId id) {
-  const std::size_t i = index(id);
-  slots_[i].enabled = false;
-  disarm(i);
+  const Link self = linkOf(index(id));
+  at(self).enabled = false;
+  disarm(self);
 }
 
 void Scheduler::setInterval(TimerId id, int milliseconds) {
-  const std::size_t i = index(id);
-  Slot& slot = slots_[i];
+  const Link self = linkOf(index(id));
+  Slot& slot = at(self);
   slot.interval = static_cast<std::uint16_t>(
       std::clamp(milliseconds, static_cast<int>(kMinInterval), static_cast<int>(kMaxInterval)));
   // A timer whose tick is running is not armed (its tick was consumed) and re-arms itself with
   // the new interval when the tick ends; one that its own handler enabled anew is armed and
   // counts the new interval from now like any other. A parked poller is woken by the next
   // other tick whatever its interval.
-  if (slot.enabled && slot.armed) arm(i, now_ + slot.interval);
+  if (slot.enabled && slot.armed) arm(self, now_ + slot.interval);
 }
 
 Millis Scheduler::nextDeadline() const {
-  const int p = nextDue();
-  return p < 0 ? kNever : static_cast<Millis>(due_[static_cast<std::size_t>(p)].key >> 1);
+  const Link first = this->first();
+  return first >= kOthersEnd ? kNever : at(first).deadline();
 }
 
 void Scheduler::computeWhenObserved(TimerId id) {
-  Slot& slot = slots_[index(id)];
+  const Link self = linkOf(index(id));
+  Slot& slot = at(self);
   if (slot.pattern != Pattern::Repeating) {
     throw std::invalid_argument("only a repeating timer can be computed when observed");
   }
+  if (slot.observed) return;
+  // One already armed moves among the others computed so, in its place in due order.
+  const bool armed = slot.armed;
+  if (armed) unlink(self);
   slot.observed = true;
+  if (armed) link(self);
 }
 
-std::uint32_t Scheduler::begin(std::size_t i, Millis clock) {
-  Slot& slot = slots_[i];
-  tickDeadline_ = slot.deadline;
-  now_ = std::max({now_, slot.deadline, clock - kJitterTolerance});
+QUINDARO_HOT std::uint32_t Scheduler::begin(Link self, Millis clock) {
+  Slot& slot = at(self);
+  const Millis deadline = slot.deadline();
+  tickDeadline_ = deadline;
+  now_ = std::max(std::max(now_, deadline), clock - kJitterTolerance);
   // The tick is consumed now: a handler that re-enables its own timer after stopping it arms
   // a fresh period (rule 1), and one that only stops it ends it (rule 3).
-  unlist(i);
+  unlink(self);
   return slot.generation;
 }
 
-void Scheduler::wakeParked() {
+QUINDARO_HOT void Scheduler::wakeParked() {
+  // Due 1 ms on, a poller goes before every armed timer but those due in this millisecond and
+  // the pollers armed for the next before it: mostly it is simply the first. It is linked in
+  // there, not re-armed through the lists, and it keeps its place among the parked in waking.
+  const DueKey key = dueKey(now_ + 1, Pattern::Poller);
   for (std::size_t p = 0; p < parkedCount_; ++p) {
-    slots_[parked_[p]].parked = false;
-    arm(parked_[p], now_ + 1);
+    const Link self = parked_[p];
+    Slot& slot = at(self);
+    slot.parked = false;
+    slot.rank = (static_cast<Rank>(key) << 64) | nextOrder_++;
+    const Link first = at(kOthersEnd).next;
+    if (slot.rank < at(first).rank) {
+      slot.prev = kOthersEnd;
+      slot.next = first;
+      at(kOthersEnd).next = self;
+      at(first).prev = self;
+      slot.armed = true;
+    } else {
+      link(self);
+    }
   }
   parkedCount_ = 0;
 }
 
-void Scheduler::finish(std::size_t i, std::uint32_t generation, Millis last, Millis clock) {
-  Slot& slot = slots_[i];
+QUINDARO_HOT void Scheduler::finish(Link self, std::uint32_t generation, Millis last,
+                                    Millis clock) {
+  Slot& slot = at(self);
   const bool continues = slot.enabled && !slot.armed && slot.generation == generation;
   const bool idlePoller = continues && slot.pattern == Pattern::Poller;
-  // Unless it was an idle poller's, this tick's handler may have changed what the parked
-  // pollers wait for.
-  if (!idlePoller) wakeParked();
   if (idlePoller) {
     slot.parked = true;
-    parked_[parkedCount_++] = static_cast<std::uint8_t>(i);
-  } else if (continues) {
+    parked_[parkedCount_++] = self;
+    return;
+  }
+  // This tick's handler may have changed what the parked pollers wait for.
+  if (parkedCount_ != 0) wakeParked();
+  if (continues) {
     Millis next = last + slot.interval;
     if (next <= clock) next = clock + slot.interval;  // at most one pending tick per timer
-    arm(i, next);
+    arm(self, next);
   }
 }
 
-void Scheduler::deliver(std::size_t i, Millis clock, TickSink& sink) {
-  const std::uint32_t generation = begin(i, clock);
+QUINDARO_HOT void Scheduler::deliver(Link self, Millis clock, TickSink& sink) {
+  const std::uint32_t generation = begin(self, clock);
   ++ticks_;
   ++sinkCalls_;
-  sink.onTick(static_cast<TimerId>(i));
-  finish(i, generation, now_, clock);
-}
-
-Scheduler::DueKey Scheduler::nextOtherKey() const {
-  for (int p = nextDue(); p >= 0; --p) {
-    const Due& due = due_[static_cast<std::size_t>(p)];
-    if (!slots_[due.slot].observed) return due.key;
-  }
-  return std::numeric_limits<DueKey>::max();
+  sink.onTick(static_cast<TimerId>(idOf(self)));
+  finish(self, generation, now_, clock);
 }
 
 template <typename ClockFor>
-void Scheduler::deliverRun(std::size_t i, Millis t, TickSink& sink, ClockFor clockFor) {
-  Slot& slot = slots_[i];
-  Millis clock = clockFor(slot.deadline);
-  const std::uint32_t generation = begin(i, clock);
+void Scheduler::deliverRun(Link self, Millis t, TickSink& sink, ClockFor clockFor) {
+  Slot& slot = at(self);
+  Millis clock = clockFor(slot.deadline());
+  const std::uint32_t generation = begin(self, clock);
   // The first tick wakes the parked pollers, as any tick but an idle poller's does; woken,
   // they are due 1 ms on and end the run there.
-  wakeParked();
+  if (parkedCount_ != 0) wakeParked();
   // Each later tick of the run comes one period after the one before, as finish() would arm
   // it, and belongs to the run while it is due by t and before every other armed timer (at an
   // equal deadline the other one goes first, armed before this period was). No handler runs
@@ -158,11 +194,9 @@ void Scheduler::deliverRun(std::size_t i, Millis t, TickSink& sink, ClockFor clo
   // ticks, which may come before this run's last.
   Millis next = now_ + slot.interval;
   if (next <= clock) next = clock + slot.interval;
-  const DueKey limit = nextOtherKey();
+  const Link other = firstOther();
   Millis bound = t;
-  if (limit != std::numeric_limits<DueKey>::max()) {
-    bound = std::min(bound, static_cast<Millis>(limit >> 1) - 1);
-  }
+  if (other < kOthersEnd) bound = std::min(bound, at(other).deadline() - 1);
   Millis last = now_;
   std::uint32_t count = 1;
   if (next <= bound) {
@@ -174,20 +208,20 @@ void Scheduler::deliverRun(std::size_t i, Millis t, TickSink& sink, ClockFor clo
   }
   ticks_ += count;
   ++sinkCalls_;
-  sink.onTicks(static_cast<TimerId>(i), count);
-  finish(i, generation, last, clock);
+  sink.onTicks(static_cast<TimerId>(idOf(self)), count);
+  finish(self, generation, last, clock);
 }
 
 template <typename ClockFor>
 void Scheduler::deliverDue(Millis t, TickSink& sink, ClockFor clockFor) {
-  for (int p = nextDue(); p >= 0; p = nextDue()) {
-    const Due& due = due_[static_cast<std::size_t>(p)];
-    const auto deadline = static_cast<Millis>(due.key >> 1);
+  // The ends lie after every timer's slot: a first at or past them is none.
+  for (Link self = first(); self < kOthersEnd; self = first()) {
+    const Millis deadline = at(self).deadline();
     if (deadline > t) break;
-    if (slots_[due.slot].observed) {
-      deliverRun(due.slot, t, sink, clockFor);
+    if (at(self).observed) {
+      deliverRun(self, t, sink, clockFor);
     } else {
-      deliver(due.slot, clockFor(deadline), sink);
+      deliver(self, clockFor(deadline), sink);
     }
   }
   now_ = std::max(now_, t);

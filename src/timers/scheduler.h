@@ -105,7 +105,9 @@ class Scheduler {
   // Changes whenever the timer's next tick is scheduled anew: enabling, an interval change
   // while it runs, each new period, a parked poller woken. Compared before and after a
   // handler, it tells which timers that handler (re)started (benchmarks measure pauses so).
-  std::uint64_t armStamp(TimerId id) const { return slots_[index(id)].order; }
+  std::uint64_t armStamp(TimerId id) const {
+    return static_cast<std::uint64_t>(slots_[index(id)].rank);
+  }
 
   // Lets the timer's ticks be computed when observed, as above (a repeating timer only).
   void computeWhenObserved(TimerId id);
@@ -120,10 +122,13 @@ class Scheduler {
   static constexpr Millis kJitterTolerance = 50;
 
  private:
-  // Due order as one number: the deadline, then pollers before the rest (twice the deadline,
-  // plus one for a timer that is not a poller). Among equal keys the one armed first is due
-  // first: a newly armed timer is placed behind those. Deadlines are never negative.
+  // Due order as one number that compares in one step: the deadline, then pollers before the
+  // rest (twice the deadline, plus one for a timer that is not a poller) in the high half, and
+  // the count of armings when it was armed in the low, so that among equal keys the one armed
+  // first is due first. Deadlines are never negative.
   using DueKey = std::uint64_t;
+  __extension__ typedef unsigned __int128 Rank;
+  static constexpr Rank kNoRank = ~static_cast<Rank>(0);
   // Within one millisecond pollers look first, so a poller sees what the ticks before that
   // millisecond left, never a change made in it: the same on its first tick, when it is woken
   // 1 ms after a change, and when another timer is due in the same millisecond.
@@ -132,48 +137,75 @@ class Scheduler {
   }
 
   struct Slot {
-    Millis deadline = 0;
-    std::uint64_t order = 0;       // when it was last armed, counted in armings (armStamp)
+    Rank rank = 0;                 // its due order while armed; the low half is armStamp
     std::uint32_t generation = 0;  // bumped whenever the timer turns on
     std::uint16_t interval = 1;
     bool enabled = false;
-    bool armed = false;     // in due_, with a deadline
+    bool armed = false;
     bool parked = false;    // an idle poller waiting for another tick
     bool observed = false;  // computed when observed
     Pattern pattern = Pattern::Stage;
-  };
-  // An armed timer in due_: the few that are, side by side and sorted, latest first, so the
-  // next one is the last and a re-armed timer finds its place among the ones due soonest.
-  // Where keys are equal, the one armed later stands nearer the front.
-  struct Due {
-    DueKey key;
-    std::uint8_t slot;
-  };
+    std::uint16_t prev = 0;  // its neighbours among the armed timers of its kind (Link)
+    std::uint16_t next = 0;
 
-  void arm(std::size_t i, Millis deadline);
-  void disarm(std::size_t i);
-  void unlist(std::size_t i);
-  // The place in due_ of the armed timer due first, or -1.
-  int nextDue() const { return static_cast<int>(dueCount_) - 1; }
-  // Starts the tick of armed timer i due first: logical time, the tick consumed.
-  std::uint32_t begin(std::size_t i, Millis clock);
+    Millis deadline() const {
+      return static_cast<Millis>(static_cast<std::uint64_t>(rank >> 64) >> 1);
+    }
+  };
+  static_assert(sizeof(Slot) == 32, "a power of two: a timer's slot is found by one shift");
+
+  // The armed timers of one kind are linked in due order in a ring through its end: the end's
+  // next is the one due first and its previous the one due last. Taking a tick and stopping a
+  // timer unlink it; arming links it in after those due before it, found from the last when it
+  // is due last (a stage, seconds on) and else from the first (a poller, woken 1 ms on, passes
+  // none, a reel its two siblings). Nothing moves in memory but the links, and as the end ranks
+  // after every armed timer no step tests for it.
+  //
+  // A link is a slot's place in bytes from the first slot, so that following one is a single
+  // addition; the timers' own functions below take their slot so.
+  using Link = std::uint16_t;
+  static constexpr Link linkOf(std::size_t i) { return static_cast<Link>(i * sizeof(Slot)); }
+  static constexpr std::size_t idOf(Link link) { return link / sizeof(Slot); }
+  Slot& at(Link link) {
+    return *reinterpret_cast<Slot*>(reinterpret_cast<char*>(slots_.data()) + link);
+  }
+  const Slot& at(Link link) const {
+    return *reinterpret_cast<const Slot*>(reinterpret_cast<const char*>(slots_.data()) + link);
+  }
+  // The ends of the two rings, kept among the slots after the timers, never armed and ranked
+  // after every armed one.
+  static constexpr Link kOthersEnd = kTimerCount * sizeof(Slot);
+  static constexpr Link kObservedEnd = (kTimerCount + 1) * sizeof(Slot);
+  static Link endOf(const Slot& slot) { return slot.observed ? kObservedEnd : kOthersEnd; }
+  void arm(Link self, Millis deadline);
+  void disarm(Link self);
+  void link(Link self);
+  void unlink(Link self);
+  // The timer due first, or an end (at or past kOthersEnd) for none; the same among those not
+  // computed when observed.
+  Link first() const {
+    const Link other = at(kOthersEnd).next;
+    const Link observed = at(kObservedEnd).next;
+    return at(observed).rank < at(other).rank ? observed : other;
+  }
+  Link firstOther() const { return at(kOthersEnd).next; }
+  // Starts the tick of the armed timer due first: logical time, the tick consumed.
+  std::uint32_t begin(Link self, Millis clock);
   // After its handler: parked pollers woken, the timer re-armed one period after the logical
   // time `last` of its (last) tick, or parked.
-  void finish(std::size_t i, std::uint32_t generation, Millis last, Millis clock);
+  void finish(Link self, std::uint32_t generation, Millis last, Millis clock);
   void wakeParked();
-  void deliver(std::size_t i, Millis clock, TickSink& sink);
+  void deliver(Link self, Millis clock, TickSink& sink);
   // A timer computed when observed: its run of ticks up to the next other timer's or t.
   template <typename ClockFor>
-  void deliverRun(std::size_t i, Millis t, TickSink& sink, ClockFor clockFor);
-  // The key of the armed timer due first that is not computed when observed.
-  DueKey nextOtherKey() const;
+  void deliverRun(Link self, Millis t, TickSink& sink, ClockFor clockFor);
   template <typename ClockFor>
   void deliverDue(Millis t, TickSink& sink, ClockFor clockFor);
 
-  std::array<Slot, kTimerCount> slots_{};
-  std::array<Due, kTimerCount> due_{};  // the armed timers, latest first
-  std::size_t dueCount_ = 0;
-  std::array<std::uint8_t, kTimerCount> parked_{};  // idle pollers
+  // The timers, then the ends of two rings: pollers and the timers not computed when
+  // observed, and those that are, so that a run's end is found at once.
+  std::array<Slot, kTimerCount + 2> slots_{};
+  std::array<Link, kTimerCount> parked_{};  // idle pollers, in the order they parked
   std::size_t parkedCount_ = 0;
   Millis now_ = 0;
   Millis tickDeadline_ = 0;

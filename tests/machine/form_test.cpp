@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <vector>
 
 #include "common/colour.h"
+#include "common/decimal.h"
 #include "machine/layout.h"
 #include "machine/printers.h"
 
@@ -113,6 +115,66 @@ TEST(FormChanges, IndTextIsKeptWithoutAGraphicalChange) {
   form.setInd(1, "13");
   EXPECT_EQ(form.Ind(1), "13");
   EXPECT_FALSE(form.hasChanges());
+}
+
+// Fields written as numbers or as texts, in any mix: each field's number is the leading number
+// of its text, two fields compare as their texts do, and a copy is a copy of the text.
+TEST(FormNumbers, AFieldsNumberAndTextAlwaysAgree) {
+  struct Step {
+    const char* text;  // written as this text, or else as `number`
+    std::int64_t number;
+  };
+  const std::vector<Step> writes{{nullptr, 7}, {"7", 0},     {"07", 0},    {nullptr, -1},
+                                 {"-1", 0},    {"+3", 0},    {nullptr, 3}, {"3x", 0},
+                                 {"", 0},      {nullptr, 0}, {"abc", 0},   {nullptr, 13}};
+  for (std::size_t a = 0; a < writes.size(); ++a) {
+    for (std::size_t b = 0; b < writes.size(); ++b) {
+      Form form;
+      const auto write = [&](int field, const Step& w) {
+        if (w.text != nullptr) {
+          form.setInd(field, w.text);
+        } else {
+          form.setIndNumber(field, w.number);
+        }
+      };
+      write(1, writes[a]);
+      write(4, writes[b]);
+      SCOPED_TRACE(testing::Message() << "Ind(1) " << a << ", Ind(4) " << b);
+      EXPECT_EQ(form.indEquals(1, 4), form.Ind(1).view() == form.Ind(4).view());
+      form.copyInd(0, 4);
+      EXPECT_EQ(form.Ind(0), form.Ind(4));
+      for (const int i : {0, 1, 4}) EXPECT_EQ(form.indNumber(i), leadingNumber(form.Ind(i)));
+    }
+  }
+}
+
+// A board figure written as a number shows its shortest text, and counts as a change only
+// when that text differs from the caption shown.
+TEST(FormNumbers, ABoardFigureChangesOnlyWhenItsCaptionDoes) {
+  struct Case {
+    const char* before;
+    std::int64_t value;
+    bool changed;
+  };
+  const std::vector<Case> cases{
+      {"5", 5, false}, {"5", 6, true}, {"05", 5, true}, {"5x", 5, true}, {"", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    Form form;
+    form.setCaption(Date1(10), c.before);
+    form.takeChanges();
+    form.setNumber(Date1(10), c.value);
+    EXPECT_EQ(form.takeChanges().test(Date1(10)), c.changed);
+    EXPECT_EQ(form.label(Date1(10)).caption, decimalText(c.value));
+    EXPECT_EQ(form.number(Date1(10)), c.value);
+    // A number written twice without a read between is one change, and a read changes nothing.
+    form.setNumber(Date1(10), c.value + 1);
+    form.setNumber(Date1(10), c.value + 2);
+    EXPECT_TRUE(form.takeChanges().test(Date1(10)));
+    EXPECT_EQ(form.label(Date1(10)).caption, decimalText(c.value + 2));
+    EXPECT_FALSE(form.hasChanges());
+  }
 }
 
 TEST(FormChanges, ButtonsChangedOnlyByARealChange) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "timers/scheduler.h"
+#include "timers/tick_recorder.h"
 
 namespace quindaro {
 namespace {
@@ -180,6 +181,19 @@ TEST(SchedulerObserved, RunEndsBeforeTheNextOtherTickAndAtTheAdvancesEnd) {
   EXPECT_EQ(c.calls.back(), (Call{420, Timer1, 20}));
   EXPECT_EQ(s.nextDeadline(), 1020);
   EXPECT_EQ(s.ticksDelivered(), 34u);
+}
+
+// Marked while armed, a timer keeps its place in due order, also against the timers on the
+// other side of the mark: at equal deadlines they still come in the order they were armed.
+TEST(SchedulerObserved, MarkedWhileArmedKeepsItsPlace) {
+  Scheduler s;
+  quindaro::testing::TickRecorder r(s);
+  for (const TimerId id : {Timer2, Timer3, Timer1}) s.enable(id);  // all due at 30
+  s.computeWhenObserved(Timer1);
+  s.computeWhenObserved(Timer2);
+  s.runUntil(30, r);
+  EXPECT_EQ(r.ticks,
+            (std::vector<quindaro::testing::Tick>{{30, Timer2}, {30, Timer3}, {30, Timer1}}));
 }
 
 TEST(SchedulerObserved, OnlyARepeatingTimerCanBeComputedWhenObserved) {

@@ -6,19 +6,15 @@ import { Host } from './host.js';
 import { Machine } from './machine.js';
 import { View } from './view.js';
 
-const kMaxSeed = (1n << 64n) - 1n;
-
-// The seed asked for in the address: null without one; an error for anything but a whole
-// number from 0 to 2^64 - 1 (playing unseeded instead would pass for the seed's games).
-export function parseSeed(search) {
+// The seed asked for in the address, read by the core as every front end reads a seed: null
+// without one; an error for anything that is not a seed (playing unseeded instead would pass
+// for the seed's games).
+export function askedSeed(q, search) {
   const params = new URLSearchParams(search);
   if (!params.has('seed')) return { seed: null };
-  const text = params.get('seed');
-  if (/^[0-9]{1,20}$/.test(text)) {
-    const seed = BigInt(text);
-    if (seed <= kMaxSeed) return { seed };
-  }
-  return { error: `The seed must be a whole number from 0 to ${kMaxSeed}.` };
+  const parsed = q.parseSeed(params.get('seed'));
+  if (parsed.valid) return { seed: (BigInt(parsed.high) << 32n) | BigInt(parsed.low) };
+  return { error: `The seed must be ${q.seedRange()}.` };
 }
 
 // Only a web address is ever opened.
@@ -48,13 +44,12 @@ function say(element, text) {
 
 async function main() {
   const message = document.getElementById('message');
-  const asked = parseSeed(window.location.search);
+  const q = await window.createQuindaro();
+  const asked = askedSeed(q, window.location.search);
   if (asked.error) {
     say(message, asked.error);
     return;
   }
-
-  const q = await window.createQuindaro();
   const machine = new Machine(q, asked.seed);
   document.title = machine.layout.caption;
   const root = document.getElementById('machine');

@@ -44,8 +44,10 @@ std::vector<SessionSpan> shardSessions(std::uint64_t sessions, std::uint64_t k, 
 
 namespace {
 
-// What one thread played.
-struct Worker {
+// What one thread played. Each on cache lines of its own: a thread writes its tally as it
+// plays (droughts at every jackpot, batch sums every thousand games), and the workers stand
+// side by side.
+struct alignas(64) Worker {
   Tally tally;
   std::map<std::uint64_t, std::uint64_t> cut;
   std::vector<std::uint64_t> unplayed;  // taken, then stopped before its first game
