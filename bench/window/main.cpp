@@ -9,8 +9,12 @@
 // has settled, and measures the next --seconds S of play:
 // - CPU: user and system time of all the process's threads, ended ones included;
 // - wake-ups: the voluntary context switches of all its threads (each is a thread going to
-//   sleep, so one wake-up); the involuntary ones (preemptions) are shown beside them;
-// - the X server's CPU: its user and system time while the window plays;
+//   sleep, so one wake-up); the involuntary ones (preemptions) are shown beside them, and the
+//   ratio of wake-ups again without those of Qt's pool threads;
+// - the X server's CPU: its user and system time while the window plays; with
+//   --x-instructions, the instructions it executes meanwhile instead, counted by callgrind
+//   (which slows it many times over, and with it the window's round trips to it): the figure
+//   that does not vary with the machine's load;
 // - threads: every thread of the process seen alive during play (sampled every 50 ms).
 // - repainted: the area of every region the window's bottom widget was asked to paint (the
 //   canvas; the bare window's picture), in logical pixels.
@@ -26,9 +30,13 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
 #include <array>
@@ -107,7 +115,9 @@ void playThenReport(QPushButton* start, Repaints& repaints, int seconds) {
                   after.voluntary - before.voluntary, after.involuntary - before.involuntary,
                   repaints.pixels);
       std::fflush(stdout);
-      QCoreApplication::quit();
+      // Plays on until the parent has read what it needs and closes standard input.
+      auto* done = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, qApp);
+      QObject::connect(done, &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
     });
   });
 }
@@ -115,10 +125,19 @@ void playThenReport(QPushButton* start, Repaints& repaints, int seconds) {
 int child(int argc, char** argv, bool bare, std::uint64_t seed, int seconds) {
   if (!bare) preloadPicture();  // as the program's main does
   QApplication app(argc, argv);
+  // The pointer off the window, in the screen's far corner: the X server draws it itself, and
+  // would otherwise take it off and put it back around every repaint beneath it.
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    QCursor::setPos(screen->geometry().bottomRight());
+  }
   if (bare) {
     QApplication::setStyle(QStringLiteral("Fusion"));
     MachineHost host(seed);
     bench::BareWindow window(host.form());
+    // Where the program's window opens, so that both cover the same part of the screen.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      window.move(openingPlace(window.size(), screen->availableGeometry()));
+    }
     QObject::connect(&host, &MachineHost::advanced,
                      [&] { window.mirror(host.form().takeChanges()); });
     QObject::connect(window.button(ButtonId::Start), &QPushButton::clicked, &host,
@@ -156,9 +175,11 @@ void end(Started& p) {
   p.pid = -1;
 }
 
-// How a process is started: its standard output to `out` if given, the descriptor `keep` left
-// open in it, a process group of its own if `group`, its standard error kept if `talks`.
+// How a process is started: its standard input from `in` and its standard output to `out` if
+// given, the descriptor `keep` left open in it, a process group of its own if `group`, its
+// standard error kept if `talks`.
 struct Spawn {
+  int in = -1;
   int out = -1;
   int keep = -1;
   bool group = false;
@@ -177,7 +198,7 @@ Started spawn(const std::vector<std::string>& args, const std::vector<std::strin
   if (pid == 0) {
     if (how.group) ::setpgid(0, 0);
     const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, STDIN_FILENO);
+    ::dup2(how.in >= 0 ? how.in : null, STDIN_FILENO);
     ::dup2(how.out >= 0 ? how.out : null, STDOUT_FILENO);
     if (!how.talks) ::dup2(null, STDERR_FILENO);
     for (int fd = 3; fd < 1024; ++fd) {
@@ -226,7 +247,10 @@ class Desktop {
     if (!runtimeDir_.empty()) std::filesystem::remove_all(runtimeDir_, ignored);
   }
 
-  bool start(std::vector<std::string> base) {
+  // countInstructions: the X server runs under callgrind, which counts the instructions it
+  // executes (instructions() below); it then runs many times slower.
+  bool start(std::vector<std::string> base, bool countInstructions) {
+    countInstructions_ = countInstructions;
     char dir[] = "/tmp/quindaro-bench-window-XXXXXX";
     if (::mkdtemp(dir) == nullptr) return false;
     runtimeDir_ = dir;
@@ -238,18 +262,59 @@ class Desktop {
   }
 
   pid_t xServer() const { return xvfb_.pid; }
+
+  // Under callgrind: the X server's count of instructions set to zero, and the instructions
+  // it has executed since; -1 if it could not be had.
+  bool zeroInstructions() const { return control("-z"); }
+  double instructions() const {
+    if (!control("-d")) return -1;
+    // The newest dump, whose summary line is its count of instructions.
+    std::filesystem::path newest;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(runtimeDir_, error)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("xserver.", 0) != 0) continue;
+      if (newest.empty() || std::filesystem::last_write_time(entry.path(), error) >=
+                                std::filesystem::last_write_time(newest, error)) {
+        newest = entry.path();
+      }
+    }
+    std::ifstream dump(newest);
+    for (std::string line; std::getline(dump, line);) {
+      if (line.rfind("summary:", 0) == 0) return std::strtod(line.c_str() + 8, nullptr);
+    }
+    return -1;
+  }
   const std::vector<std::string>& env() const { return env_; }
 
  private:
+  bool control(const char* command) const {
+    Started tool = spawn({findProgram("callgrind_control", {"/usr/bin", "/usr/local/bin"}), command,
+                          std::to_string(xvfb_.pid)},
+                         env_);
+    int status = 0;
+    ::waitpid(tool.pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
   bool startDisplay(const std::vector<std::string>& env) {
     int fds[2];
     if (::pipe(fds) != 0) return false;
-    xvfb_ = spawn(
-        {findProgram("Xvfb", {"/usr/bin", "/usr/local/bin"}), "-displayfd", std::to_string(fds[1]),
-         "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
-        env, {.keep = fds[1]});
+    std::vector<std::string> args;
+    if (countInstructions_) {
+      args = {findProgram("valgrind", {"/usr/bin", "/usr/local/bin"}), "--tool=callgrind",
+              "--callgrind-out-file=" + runtimeDir_ + "/xserver.%p"};
+    }
+    for (const std::string& a :
+         {findProgram("Xvfb", {"/usr/bin", "/usr/local/bin"}), std::string("-displayfd"),
+          std::to_string(fds[1]), std::string("-screen"), std::string("0"),
+          std::string("1280x1024x24"), std::string("-nolisten"), std::string("tcp"),
+          std::string("-noreset")}) {
+      args.push_back(a);
+    }
+    xvfb_ = spawn(args, env, {.keep = fds[1]});
     ::close(fds[1]);
-    const std::string number = readLine(fds[0], 30);
+    const std::string number = readLine(fds[0], 60);
     ::close(fds[0]);
     display_ = ":" + number;
     return !number.empty();
@@ -283,6 +348,7 @@ class Desktop {
     return false;
   }
 
+  bool countInstructions_ = false;
   std::string runtimeDir_;
   std::string display_;
   std::vector<std::string> env_;
@@ -354,7 +420,8 @@ struct Run {
   long voluntary = 0;
   long involuntary = 0;
   double xServerSeconds = 0;
-  double repainted = 0;  // logical pixels
+  double xServerInstructions = 0;  // with --x-instructions
+  double repainted = 0;            // logical pixels
   std::map<long, Thread> threads;
 };
 
@@ -363,6 +430,7 @@ struct Options {
   int seconds = 60;
   std::uint64_t seed = bench::kDefaultSeed;
   bool screenReader = false;
+  bool xInstructions = false;
 };
 
 std::vector<std::string> baseEnvironment(bool screenReader) {
@@ -382,18 +450,21 @@ std::vector<std::string> baseEnvironment(bool screenReader) {
 // One run of one kind on a desktop of its own; false if it did not play to its end.
 bool playOnce(const char* kind, const Options& o, Run& run) {
   Desktop desktop;
-  if (!desktop.start(baseEnvironment(o.screenReader))) {
+  if (!desktop.start(baseEnvironment(o.screenReader), o.xInstructions)) {
     std::fprintf(stderr, "no desktop: Xvfb, dbus-daemon and at-spi-bus-launcher are needed\n");
     return false;
   }
-  int fds[2];
+  int fds[2], go[2];
   if (::pipe(fds) != 0) return false;
+  if (::pipe(go) != 0) return false;
   Started program = spawn({"/proc/self/exe", "--child", kind, "--seed", std::to_string(o.seed),
                            "--seconds", std::to_string(o.seconds)},
-                          desktop.env(), {.out = fds[1], .talks = true});
+                          desktop.env(), {.in = go[0], .out = fds[1], .talks = true});
   ::close(fds[1]);
+  ::close(go[0]);
   bool ok = readLine(fds[0], 60) == "start";
   const double x0 = processCpuSeconds(desktop.xServer());
+  if (ok && o.xInstructions) ok = desktop.zeroInstructions();
   if (ok) noteThreads(program.pid, run.threads, true);
   std::string line;
   if (ok) {
@@ -404,12 +475,19 @@ bool playOnce(const char* kind, const Options& o, Run& run) {
       pollfd p{fds[0], POLLIN, 0};
       if (::poll(&p, 1, 0) > 0) {
         line = readLine(fds[0], 5);
+        noteThreads(program.pid, run.threads, false);
         break;
       }
       ::nanosleep(&step, nullptr);
     }
   }
   const double x1 = processCpuSeconds(desktop.xServer());
+  if (ok && o.xInstructions) {
+    run.xServerInstructions = desktop.instructions();
+    ok = run.xServerInstructions >= 0;
+  }
+  // The window plays on until here, so that the X server is awake for what is asked of it.
+  ::close(go[1]);
   ::close(fds[0]);
   int status = 0;
   ::waitpid(program.pid, &status, 0);
@@ -450,13 +528,22 @@ std::string threadNames(const std::map<long, Thread>& threads, double seconds) {
   return text;
 }
 
+// The wake-ups during play of the threads of Qt's pools (QThreadPool names them so).
+long pooledWakeUps(const std::map<long, Thread>& threads) {
+  long wakeUps = 0;
+  for (const auto& [tid, thread] : threads) {
+    if (thread.name == "Thread (pooled)") wakeUps += thread.last - thread.atStart;
+  }
+  return wakeUps;
+}
+
 int parent(int argc, char** argv) {
   Options o;
   bool ok = true;
   for (int i = 1; ok && i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--screen-reader") {
-      o.screenReader = true;
+    if (arg == "--screen-reader" || arg == "--x-instructions") {
+      (arg == "--screen-reader" ? o.screenReader : o.xInstructions) = true;
       continue;
     }
     const std::string_view text = i + 1 < argc ? argv[i + 1] : "";
@@ -480,7 +567,8 @@ int parent(int argc, char** argv) {
   }
   if (!ok) {
     std::fprintf(stderr,
-                 "usage: %s [--runs R] [--seconds S] [--seed N] [--screen-reader]\n"
+                 "usage: %s [--runs R] [--seconds S] [--seed N] [--screen-reader] "
+                 "[--x-instructions]\n"
                  "  (R and S whole, at least 1; 2 runs of 60 s by default, seed %llu)\n",
                  argv[0], static_cast<unsigned long long>(bench::kDefaultSeed));
     return 2;
@@ -503,19 +591,25 @@ int parent(int argc, char** argv) {
 
   std::printf(
       "%d s of play after Start (seed %llu), %d runs of each, interleaved, each on a desktop of "
-      "its own (Xvfb, a session bus, an accessibility bus%s)\n\n",
+      "its own (Xvfb, a session bus, an accessibility bus%s)%s\n\n",
       o.seconds, static_cast<unsigned long long>(o.seed), o.runs,
-      o.screenReader ? ", the accessibility bridge on" : "");
-  std::printf("%-12s %4s %8s %11s %12s %11s %14s %8s\n", "", "run", "CPU %", "wake-ups/s",
-              "preempted/s", "X server %", "repainted px/s", "threads");
+      o.screenReader ? ", the accessibility bridge on" : "",
+      o.xInstructions ? ";\nthe X server under callgrind, which slows it: its instructions count, "
+                        "not its CPU time nor, as much, the window's"
+                      : "");
+  std::printf("%-12s %4s %8s %11s %12s %13s %14s %8s\n", "", "run", "CPU %", "wake-ups/s",
+              "preempted/s", o.xInstructions ? "X server MI/s" : "X server %", "repainted px/s",
+              "threads");
   for (std::size_t k = 0; k < 2; ++k) {
     for (std::size_t r = 0; r < runs[k].size(); ++r) {
       const Run& run = runs[k][r];
       const double s = o.seconds;
-      std::printf("%-12s %4zu %8.2f %11.1f %12.1f %11.3f %14.0f %8zu   %s\n", names[k], r + 1,
-                  100 * run.cpuSeconds / s, static_cast<double>(run.voluntary) / s,
-                  static_cast<double>(run.involuntary) / s, 100 * run.xServerSeconds / s,
-                  run.repainted / s, run.threads.size(), threadNames(run.threads, s).c_str());
+      std::printf(
+          "%-12s %4zu %8.2f %11.1f %12.1f %13.3f %14.0f %8zu   %s\n", names[k], r + 1,
+          100 * run.cpuSeconds / s, static_cast<double>(run.voluntary) / s,
+          static_cast<double>(run.involuntary) / s,
+          o.xInstructions ? run.xServerInstructions / s / 1e6 : 100 * run.xServerSeconds / s,
+          run.repainted / s, run.threads.size(), threadNames(run.threads, s).c_str());
     }
   }
   // Each figure over all runs, and its spread over the pairs of runs side by side.
@@ -529,13 +623,21 @@ int parent(int argc, char** argv) {
       low = r == 0 ? pair : std::min(low, pair);
       high = r == 0 ? pair : std::max(high, pair);
     }
-    std::printf("  %-16s %6.3f   (pairs of runs: %.3f to %.3f)\n", name,
+    std::printf("  %-24s %6.3f   (pairs of runs: %.3f to %.3f)\n", name,
                 bare > 0 ? window / bare : 0, low, high);
   };
   std::printf("\nthe window over the bare window, all runs:\n");
   figure("CPU", [](const Run& r) { return r.cpuSeconds; });
   figure("wake-ups", [](const Run& r) { return static_cast<double>(r.voluntary); });
-  figure("X server's CPU", [](const Run& r) { return r.xServerSeconds; });
+  // Qt's pool threads wake for the bare window's picture, painted in pieces under a clip: what
+  // the rest of either costs in wake-ups, seen without them.
+  figure("wake-ups, pools aside",
+         [](const Run& r) { return static_cast<double>(r.voluntary - pooledWakeUps(r.threads)); });
+  if (o.xInstructions) {
+    figure("X server's instructions", [](const Run& r) { return r.xServerInstructions; });
+  } else {
+    figure("X server's CPU", [](const Run& r) { return r.xServerSeconds; });
+  }
   figure("threads", [](const Run& r) { return static_cast<double>(r.threads.size()); });
   figure("repainted area", [](const Run& r) { return r.repainted; });
   return 0;
