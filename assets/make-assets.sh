@@ -6,11 +6,13 @@
 #   earth.png                the picture, 711 x 728, drawn pixel for pixel at scale 1
 #   earth@1.5x.png           the same view with 1.5 and 2 times the pixels, for screens with
 #   earth@2x.png             those device pixel ratios; each covers the same 711 x 728
-#                            logical pixels
+#   earth@3x.png             logical pixels (the 3x for the web page scaled up on a large
+#                            screen)
 #   icon-{16,32,48}.png      the window icon, 16 colours
 #   icon-{64,96}.png         the same icon for 32 and 48 logical pixels at scale 2
 #   app-icon-N.png           the desktop's icon (menu, software centre), full colour,
-#                            N = 16 24 32 48 64 128 256
+#                            N = 16 24 32 48 64 128 256, and 192 and 512 for the web page's
+#                            manifest (a phone's home screen and splash)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
@@ -38,6 +40,8 @@ convert "$work/earth-3x.png" -filter Lanczos -resize 1067x1092! -strip \
   -define png:color-type=2 "$here/earth@1.5x.png"
 convert "$work/earth-3x.png" -crop 2133x2184+0+0 +repage -filter Lanczos -resize 1422x1456! \
   -strip -define png:color-type=2 "$here/earth@2x.png"
+convert "$work/earth-3x.png" -crop 2133x2184+0+0 +repage -strip -define png:color-type=2 \
+  "$here/earth@3x.png"
 
 # Window icons: the globe alone, on a transparent ground, quantised to 16 colours.
 radius=$((728 * 44 / 100 + 2))
@@ -59,7 +63,7 @@ convert "$work/earth-3x.png" -crop "${side}x${side}+$((1057 - side / 2))+$((1021
   \( -size "${side}x${side}" xc:black -fill white \
      -draw "translate $((side / 2)),$((side / 2)) circle 0,0 0,960.96" \) \
   -alpha off -compose copy_opacity -composite "$work/globe-3x.png"
-for px in 16 24 32 48 64 128 256; do
+for px in 16 24 32 48 64 128 192 256 512; do
   convert "$work/globe-3x.png" -filter Lanczos -resize "${px}x${px}" -strip \
     -define png:color-type=6 "$here/app-icon-$px.png"
 done

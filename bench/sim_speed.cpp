@@ -1,4 +1,4 @@
-// The simulator's speed on one core with the reels' spin steps computed when observed (its
+// The simulator's speed on one core with the display-only timers computed when observed (its
 // default) beside its two yardsticks: every tick played (--every-tick), and the same games
 // reduced to their draws (the draws a session's games make, made again with nothing else: as
 // fast as any simulator of this machine could play them). The paths alternate round by round

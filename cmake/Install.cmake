@@ -51,6 +51,19 @@ if(NOT QUINDARO_HOME_PAGE STREQUAL "")
   string(REPLACE "&" "&amp;" home_page_xml "${QUINDARO_HOME_PAGE}")
   set(QUINDARO_METAINFO_HOMEPAGE "\n  <url type=\"homepage\">${home_page_xml}</url>")
 endif()
+# The screenshot only where a packager named its real address: the placeholder's leads nowhere,
+# and a validator or software centre that tried to fetch it would fail.
+set(QUINDARO_METAINFO_SCREENSHOTS "")
+if(NOT QUINDARO_SCREENSHOT_URL STREQUAL screenshot_placeholder)
+  string(CONCAT QUINDARO_METAINFO_SCREENSHOTS
+    "\n  <screenshots>"
+    "\n    <screenshot type=\"default\">"
+    "\n      <caption>The machine before Start</caption>"
+    "\n      <caption xml:lang=\"ja\">Start を押す前の台</caption>"
+    "\n      <image type=\"source\" width=\"705\" height=\"694\">${QUINDARO_SCREENSHOT_URL}</image>"
+    "\n    </screenshot>"
+    "\n  </screenshots>")
+endif()
 set(QUINDARO_METAINFO_BINARIES "\n    <binary>quindaro</binary>")
 if(TARGET quindaro-sim)
   string(APPEND QUINDARO_METAINFO_BINARIES "\n    <binary>quindaro-sim</binary>")

@@ -50,6 +50,9 @@ done
 
 installed=no
 sudo=()
+# Another job may hold dpkg's lock for a while; apt-get then waits, saying who holds it. The
+# frontend is set past sudo, which would drop it from the environment.
+apt_get=(apt-get -o DPkg::Lock::Timeout=600)
 : >"$work/pulled"
 
 # Whatever happens, a package this check installed does not stay: it, and whatever its
@@ -73,11 +76,11 @@ new_packages() {
 }
 
 purge_installed() {
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get purge -y quindaro
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive "${apt_get[@]}" purge -y quindaro
   # The dependencies its installation brought, as noted right after it, and only those.
   if [[ -s "$work/pulled" ]]; then
     mapfile -t pulled <"$work/pulled"
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get purge -y "${pulled[@]}"
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive "${apt_get[@]}" purge -y "${pulled[@]}"
   fi
   installed=no
 }
@@ -94,6 +97,13 @@ entry="${entries[0]}"
 id="$(basename "$entry" .desktop)"
 desktop-file-validate "$entry"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml"
+# With the screenshot's address left at its placeholder the metadata names no screenshot, so
+# it is valid as it stands, with nothing to fetch (appstreamcli would try, and fail).
+if grep -q "<screenshot" "$root/usr/share/metainfo/$id.metainfo.xml"; then
+  echo "the metadata names a screenshot at the placeholder's address" >&2
+  exit 1
+fi
+appstreamcli validate "$root/usr/share/metainfo/$id.metainfo.xml"
 # The tree as a whole: the metadata's launchable entry and icon are where it says.
 appstreamcli validate-tree --no-net "$root/usr"
 for px in 16 24 32 48 64 128 256; do
@@ -119,6 +129,15 @@ if [[ "$(id -u)" -ne 0 ]]; then
   fi
   sudo=(sudo -n)
 fi
+# One installation of the package at a time on this machine: the README's commands install it
+# too (tests/docs/run_readme.py, which takes the same lock), perhaps while this runs.
+lock=/tmp/quindaro-package.lock
+[[ -e "$lock" ]] || : >>"$lock"
+exec {lock_fd}<"$lock"
+if ! flock -n "$lock_fd"; then
+  echo "waiting for another check's installation of the package to end ($lock)"
+  flock "$lock_fd"
+fi
 state="$(dpkg-query -W -f='${db:Status-Abbrev}' quindaro 2>/dev/null || true)"
 if [[ -n "$state" && "${state:1:1}" != n ]]; then
   echo "quindaro is already installed on this machine: purge it first, so that this check" \
@@ -141,7 +160,7 @@ done <"$work/paths" >"$work/existing-before"
 package_states >"$work/packages-before"
 
 installed=yes
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "$deb"
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive "${apt_get[@]}" install -y --no-install-recommends "$deb"
 new_packages | grep -vx 'quindaro\(:.*\)\?' >"$work/pulled" || true
 dpkg -L quindaro | sort >"$work/listed"
 # dpkg lists "/." for the root, and exactly the package's paths besides.

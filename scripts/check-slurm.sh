@@ -19,6 +19,19 @@ sim="$(realpath "$1")"
 bash scripts/setup.sh --slurm
 
 fail() { echo "check-slurm: FAIL: $*" >&2; exit 1; }
+
+# The daemons live in /usr/sbin, which a user's PATH may leave out: each is looked for on the
+# PATH and then where Debian installs it, and used by its full path.
+daemon() {
+  local name="$1" dir
+  for dir in ${PATH//:/ } /usr/sbin /sbin; do
+    [[ -x "$dir/$name" ]] && { echo "$dir/$name"; return 0; }
+  done
+  fail "$name is not installed (scripts/setup.sh --slurm installs it)"
+}
+munged="$(daemon munged)"
+slurmctld="$(daemon slurmctld)"
+slurmd="$(daemon slurmd)"
 note() { echo "check-slurm: $*"; }
 
 dir="$(mktemp -d /tmp/quindaro-slurm.XXXXXX)"
@@ -61,7 +74,10 @@ finish() {
   local status=$?
   stop_all
   if ((status != 0)); then
-    for log in "$dir"/*.log "$dir"/munge/*.log "$dir"/work/*.out; do
+    # Each daemon's own log and what it wrote before it had one (a daemon that will not
+    # start says why there), and every job's output.
+    for log in "$dir"/*.log "$dir"/*.out "$dir"/munge/*.log "$dir"/munge/*.out \
+      "$dir"/work/*/*.out; do
       [[ -f "$log" ]] && { echo "---- $log"; tail -n 30 "$log"; }
     done >&2
   fi
@@ -142,13 +158,18 @@ note "starting munged, slurmctld and slurmd on 127.0.0.1 (ports $ctld_port and $
 dd if=/dev/urandom of="$dir/munge/munge.key" bs=1024 count=1 status=none
 chmod 0400 "$dir/munge/munge.key"
 # --force: munged would rather not run as root, which CI is.
-start munged "$dir/munge/munged.out" munged --foreground --force \
+start munged "$dir/munge/munged.out" "$munged" --foreground --force \
   --socket="$dir/munge/munge.socket" --key-file="$dir/munge/munge.key" \
   --pid-file="$dir/munge/munged.pid" --log-file="$dir/munge/munged.log" \
   --seed-file="$dir/munge/munged.seed"
-wait_for 30 "munged's socket" test -S "$dir/munge/munge.socket"
-start slurmctld "$dir/slurmctld.out" slurmctld -D -c -f "$conf"
-start slurmd "$dir/slurmd.out" slurmd -D -N quindaro -f "$conf"
+munge_socket() {  # munged's socket is there; a munged that ended will never make it
+  read -r _ pid <<< "${daemons[0]}"
+  kill -0 "$pid" 2> /dev/null || fail "munged ended before it made its socket"
+  test -S "$dir/munge/munge.socket"
+}
+wait_for 30 "munged's socket" munge_socket
+start slurmctld "$dir/slurmctld.out" "$slurmctld" -D -c -f "$conf"
+start slurmd "$dir/slurmd.out" "$slurmd" -D -N quindaro -f "$conf"
 node_idle() { [[ "$(sinfo -h -n quindaro -o %T 2> /dev/null)" == idle ]]; }
 wait_for 60 "the node idle" node_idle
 

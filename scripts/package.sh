@@ -50,7 +50,9 @@ if ((${#debs[@]} != 1)); then
 fi
 placeholders="$(sed -n 's/^QUINDARO_PLACEHOLDERS:INTERNAL=//p' "$build/CMakeCache.txt")"
 for setting in ${placeholders//;/ }; do
-  echo "warning: $setting is left at its placeholder; set it before giving the package to" \
-    "anyone (see the README's Installing section)" >&2
+  what=""
+  [[ "$setting" == QUINDARO_SCREENSHOT_URL ]] && what=" (the metadata names no screenshot)"
+  echo "warning: $setting is left at its placeholder$what; set it before giving the package" \
+    "to anyone (see the README's Installing section)" >&2
 done
 realpath "${debs[0]}"

@@ -2,8 +2,8 @@
 # Stress checks of the real program under Xvfb, too long for CI. The CI stress tests (End
 # at any moment, the window pushed around, a 10 s freeze) and the HP test run ROUNDS times
 # over to shake out flakiness, then End and the close box are tried during jackpot
-# celebrations too: jackpots come about once per 6 minutes of play, so that part runs six
-# desktops side by side for up to 25 minutes.
+# celebrations too, six desktops side by side each playing a seed that opens with a jackpot
+# (about a minute).
 #   bash scripts/stress.sh [ROUNDS]      (ROUNDS defaults to 3)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -48,7 +48,7 @@ for ((round = 1; round <= rounds; round++)); do
   run "$python" tests/e2e/test_hp.py build-hp/src/app/quindaro "$home_page"
 done
 
-echo "== End and the close box during jackpot celebrations (up to 25 minutes)"
+echo "== End and the close box during jackpot celebrations (about a minute)"
 run "$python" tests/e2e/test_end_anytime.py "$program" --jackpots
 
 echo "$passed passed, $failed failed"

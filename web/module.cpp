@@ -15,7 +15,12 @@
 //   parseSeed(text)           a seed as typed: {valid, high, low}, read as every front end reads
 //                             it; seedRange() what a seed must be, as a message says it
 //   new Machine()             a machine with the program's draws; new Machine(high, low): the
-//                             seed high * 2^32 + low's games, as `quindaro --seed N` plays them
+//                             seed high * 2^32 + low's games, as `quindaro --seed N` plays them;
+//                             either with a last argument "ja" or "en", the narration's language
+//                             (Japanese without it)
+//   languageNamed(code)       "ja" or "en" for those codes, null for anything else
+//   languageFromTags(tags)    the narration's language for a browser preferring `tags`
+//                             (navigator.languages), "ja" or "en"
 // and of a Machine: clickStart(now), advanceTo(now), nextWake(), takePhrase(now), halt(),
 // takeChanges(), takeButtonsChanged(), label(id), circle(id), button(b), readingText(item),
 // now(), ticksDelivered(); delete() when done.
@@ -27,7 +32,10 @@
 #include <emscripten/val.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/decimal.h"
 #include "home_page.h"
@@ -75,6 +83,7 @@ struct LabelFace {
   int back = 0;
   bool opaque = false;
   bool visible = false;
+  bool read = false;  // whether a screen reader reads it: shown, or the kakuhen caption blinking
   Align align = Align::Centre;
   Font font;
   Rect rect;
@@ -120,6 +129,21 @@ val readingItems() {
   return items;
 }
 
+Language languageOf(const std::string& code) {
+  return languageNamed(code).value_or(Language::Japanese);
+}
+
+val languageNamedFace(const std::string& code) {
+  const auto language = languageNamed(code);
+  return language ? val(std::string(languageCode(*language))) : val::null();
+}
+
+std::string languageFromTagsFace(const val& tags) {
+  const auto strings = vecFromJSArray<std::string>(tags);
+  const std::vector<std::string_view> views(strings.begin(), strings.end());
+  return std::string(languageCode(languageFromTags(views)));
+}
+
 // One machine as the window is created: nothing runs until Start. Ids out of range read as
 // nothing rather than past the form.
 class PageMachine {
@@ -127,6 +151,9 @@ class PageMachine {
   PageMachine() = default;
   PageMachine(std::uint32_t seedHigh, std::uint32_t seedLow)
       : host_((std::uint64_t{seedHigh} << 32u) | seedLow) {}
+  explicit PageMachine(const std::string& language) : host_(std::nullopt, languageOf(language)) {}
+  PageMachine(std::uint32_t seedHigh, std::uint32_t seedLow, const std::string& language)
+      : host_((std::uint64_t{seedHigh} << 32u) | seedLow, languageOf(language)) {}
 
   // Start clicked at the clock's reading `now`: what was due before it runs first.
   void clickStart(double now) { host_.clickStart(toMillis(now)); }
@@ -173,6 +200,7 @@ class PageMachine {
             colourValue(l.back),
             l.opaque,
             l.visible,
+            l.visible || host_.readWhileHidden(static_cast<ControlId>(id)),
             l.align,
             l.font,
             l.rect};
@@ -188,9 +216,10 @@ class PageMachine {
     return {button.caption, colourValue(button.back), button.enabled, button.font, button.rect};
   }
   // An item of readingItems() as a screen reader reads it now.
-  std::string readingText(int item) const {
-    if (item < 0 || static_cast<std::size_t>(item) >= reading::kItems.size()) return {};
-    return reading::text(host_.form(), reading::kItems[static_cast<std::size_t>(item)]);
+  // The item as a screen reader reads it: the reels as they last stood still while they spin.
+  std::string readingText(int item) {
+    if (item < 0) return {};
+    return host_.readingText(static_cast<std::size_t>(item));
   }
 
  private:
@@ -242,6 +271,7 @@ EMSCRIPTEN_BINDINGS(quindaro) {
       .field("back", &LabelFace::back)
       .field("opaque", &LabelFace::opaque)
       .field("visible", &LabelFace::visible)
+      .field("read", &LabelFace::read)
       .field("align", &LabelFace::align)
       .field("font", &LabelFace::font)
       .field("rect", &LabelFace::rect);
@@ -260,6 +290,8 @@ EMSCRIPTEN_BINDINGS(quindaro) {
   function("stackingOrder", &stackingOrder);
   function("readingItems", &readingItems);
   function("controlName", &controlName);
+  function("languageNamed", &languageNamedFace);
+  function("languageFromTags", &languageFromTagsFace);
   value_object<SeedFace>("Seed")
       .field("valid", &SeedFace::valid)
       .field("high", &SeedFace::high)
@@ -270,6 +302,8 @@ EMSCRIPTEN_BINDINGS(quindaro) {
   class_<PageMachine>("Machine")
       .constructor<>()
       .constructor<std::uint32_t, std::uint32_t>()
+      .constructor<const std::string&>()
+      .constructor<std::uint32_t, std::uint32_t, const std::string&>()
       .function("clickStart", &PageMachine::clickStart)
       .function("advanceTo", &PageMachine::advanceTo)
       .function("nextWake", &PageMachine::nextWake)

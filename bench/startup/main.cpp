@@ -7,7 +7,8 @@
 // For each it reports two moments, counted from just before the process is started:
 // - mapped: the window's first expose event, when the display first shows it;
 // - painted: when its first frame has been painted and handed to the display.
-// Run it on a display (for example under Xvfb); QT_QPA_PLATFORM=offscreen works too.
+// It runs on the display it is given (QT_QPA_PLATFORM=offscreen works too); without one it
+// starts itself again under a private Xvfb of its own (xvfb-run -a).
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -141,6 +142,15 @@ Spread spreadOf(std::vector<double> v) {
   return {median, v.front(), v.back()};
 }
 
+// True when the environment names a display or a platform of Qt's to show windows on.
+bool haveDisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,6 +163,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s [--runs R]   (R whole, at least 1; 10 by default)\n", argv[0]);
     return 2;
   }
+  if (!haveDisplay()) {
+    std::fprintf(stderr, "no display: starting again under a private Xvfb (xvfb-run -a)\n");
+    std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
+                            const_cast<char*>("-s"),
+                            const_cast<char*>("-screen 0 1280x1024x24 -nolisten tcp")};
+    args.insert(args.end(), argv, argv + argc);
+    args.push_back(nullptr);
+    ::execvp("xvfb-run", args.data());
+    std::perror("xvfb-run (scripts/setup.sh --test installs it)");
+    return 1;
+  }
+  // Both kinds start in the same environment, and neither leaves a session bus behind.
+  startNoSessionBus();
   const std::array<const char*, 2> kinds{"window", "bare"};
   std::array<std::vector<double>, 2> mapped, painted;
   for (int r = 0; r < runs; ++r) {

@@ -10,7 +10,11 @@ are compared optimised alike. It reports:
   page weight     every file of build-web/site as a server sends it: text (HTML, CSS,
                   JavaScript, WebAssembly, licences) gzip-compressed at level 6 and, beside
                   it, with Brotli at 11; pictures and fonts, compressed already, as they are.
-                  Also what one visit at 1x and at 2x downloads.
+                  The site's total leaves out quindaro.html, the whole site again in one file
+                  for keeping, which no visit loads; its size is given beside.
+  one visit       what the page asks for when it opens, as Chromium records it (every file
+                  of the page's Resource Timing, at its weight as above), on a phone (390x844
+                  at DPR 3, touch) and on a desktop (1280x800 at DPR 1)
   first paint     load to first paint and to the machine drawn in its fonts, on localhost in
                   headless Chromium with the cache off, median of N loads
   wasm speed      the golden trace's ten thousand seeded games, the WebAssembly core under
@@ -27,6 +31,7 @@ import statistics
 import subprocess
 import sys
 import time
+import urllib.parse
 
 import brotli
 
@@ -40,6 +45,7 @@ NATIVE_TESTS = os.path.join(NATIVE_BUILD, "tests", "quindaro_core_tests")
 WASM_TESTS = os.path.join(ROOT, "build-web-test", "tests", "quindaro_core_tests.js")
 SENT_AS_THEY_ARE = (".png", ".webp", ".woff2")
 LIMIT_BYTES = 2 * 1024 * 1024
+SINGLE_FILE = "quindaro.html"
 
 
 def page_weight():
@@ -58,16 +64,36 @@ def page_weight():
     print("page weight (bytes: as stored, gzip -6, brotli -11)")
     for name, raw, gz, br in rows:
         print(f"  {name:32} {raw:9} {gz:9} {br:9}")
-    total = [sum(r[i] for r in rows) for i in (1, 2, 3)]
-    print(f"  {'all files':32} {total[0]:9} {total[1]:9} {total[2]:9}   "
+    site_rows = [r for r in rows if r[0] != SINGLE_FILE]
+    total = [sum(r[i] for r in site_rows) for i in (1, 2, 3)]
+    print(f"  {'the site, but ' + SINGLE_FILE:32} {total[0]:9} {total[1]:9} {total[2]:9}   "
           f"limit {LIMIT_BYTES}: {'within' if total[1] <= LIMIT_BYTES else 'OVER'}")
-    for scale, picture in (("1x", "pictures/earth.webp"), ("2x", "pictures/earth@2x.webp")):
-        visit = [r for r in rows
-                 if not r[0].startswith(("pictures/", "licences/")) and not r[0].endswith(".txt")]
-        visit += [r for r in rows if r[0] == picture]
-        print(f"  one visit at {scale:3} (all but the licences and other pictures): "
-              f"{sum(r[2] for r in visit)} bytes with gzip")
-    return total[1]
+    return rows
+
+
+# Where one visit is measured: (what, CSS viewport, device pixel ratio, a phone's emulation).
+VISITS = (("a phone, 390x844 at DPR 3", (390, 844), 3, True),
+          ("a desktop, 1280x800 at DPR 1", (1280, 800), 1, False))
+
+
+def one_visit(rows):
+    """What the page asks for when it opens, at each of VISITS, by its files' weights."""
+    weight = {name: gz for name, _, gz, _ in rows}
+    for what, viewport, scale, mobile in VISITS:
+        with browser.Site(SITE) as site, \
+                browser.Browser(scale=scale, viewport=viewport, mobile=mobile) as b:
+            b.open(site.url)
+            names = b.script("""
+              return [location.href].concat(
+                  performance.getEntriesByType('resource').map((e) => e.name));""")
+        files = set()
+        for url in names:
+            path = urllib.parse.urlsplit(url).path.lstrip("/") or "index.html"
+            if path in weight:
+                files.add(path)
+        pictures = sorted(f for f in files if f.startswith("pictures/"))
+        print(f"  one visit on {what}: {sum(weight[f] for f in files)} bytes with gzip, "
+              f"{len(files)} files (the Earth: {', '.join(pictures) or 'none'})")
 
 
 def first_paint(loads):
@@ -171,7 +197,7 @@ def browser_cpu(seconds):
             return (cpu_seconds(pids) - before) / (time.monotonic() - began)
 
         idle = measure()
-        b.button("Start").click()
+        b.press("Start")
         playing = measure()
         games = b.games()
     print(f"browser CPU (all Chromium's processes, headless): idle {idle:.1%} of a core, "
@@ -184,7 +210,7 @@ def main():
     parser.add_argument("--seconds", type=int, default=30)
     parser.add_argument("--runs", type=int, default=3)
     args = parser.parse_args()
-    page_weight()
+    one_visit(page_weight())
     first_paint(args.loads)
     wasm_speed(args.runs)
     browser_cpu(args.seconds)

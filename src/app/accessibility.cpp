@@ -39,7 +39,12 @@ class ItemAccessible final : public QAccessibleInterface {
 
   QString text(QAccessible::Text t) const override {
     if (!canvas_ || t != QAccessible::Name) return {};
-    return QString::fromStdString(reading::text(canvas_->form(), kItems[item_]));
+    const reading::Item& item = kItems[item_];
+    // A label read while hidden (the kakuhen caption between blinks) reads its caption.
+    if (item.count == 1 && canvas_->readWhileHidden(item.members[0])) {
+      return QString::fromStdString(canvas_->form().label(item.members[0]).caption.str());
+    }
+    return QString::fromStdString(reading::text(canvas_->form(), item));
   }
   void setText(QAccessible::Text, const QString&) override {}
 
@@ -48,7 +53,9 @@ class ItemAccessible final : public QAccessibleInterface {
     QRect box;
     for (const ControlId id : kItems[item_].labels()) {
       const Label& label = canvas_->form().label(id);
-      if (reading::shown(label)) box |= toPixelsRounded(label.rect);
+      if (reading::shown(label) || canvas_->readWhileHidden(id)) {
+        box |= toPixelsRounded(label.rect);
+      }
     }
     return box.translated(canvas_->mapToGlobal(QPoint(0, 0)));
   }
@@ -118,11 +125,13 @@ class VoiceAccessible final : public QAccessibleInterface {
 // The canvas: a pane whose children are the readable labels.
 class CanvasAccessible final : public QAccessibleWidget {
  public:
-  explicit CanvasAccessible(MachineCanvas* canvas) : QAccessibleWidget(canvas, QAccessible::Pane) {}
+  explicit CanvasAccessible(MachineCanvas* canvas)
+      : QAccessibleWidget(canvas, QAccessible::Canvas) {}
 
-  // The machine's state as a screen reader tells it: what it last said of play.
+  // The machine's state as a screen reader tells it when asked where the user is: the mode,
+  // the eco balance, the games played and the last result.
   QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Description) return static_cast<MachineCanvas*>(widget())->narration();
+    if (t == QAccessible::Description) return static_cast<MachineCanvas*>(widget())->state();
     return QAccessibleWidget::text(t);
   }
 
@@ -224,7 +233,7 @@ QAccessibleInterface* AccessibleLabels::childAt(const QPoint& global) const {
 
 bool AccessibleLabels::readableNow(ControlId id) const {
   const Label& label = canvas_.form().label(id);
-  return label.visible && !label.caption.empty() &&
+  return (label.visible || canvas_.readWhileHidden(id)) && !label.caption.empty() &&
          toPixelsRounded(label.rect).intersects(canvas_.rect());
 }
 

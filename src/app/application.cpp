@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,14 @@ void prepareApplication() {
   QGuiApplication::setDesktopFileName(QStringLiteral(QUINDARO_APP_ID));
   QApplication::setStyle(QStringLiteral("Fusion"));
   installAccessibleFactory();
+}
+
+void startNoSessionBus() {
+  if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) return;
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (!runtime.isEmpty() && QFileInfo(runtime + QStringLiteral("/bus")).exists()) return;
+  // An address of no bus: libdbus then connects nowhere and starts nothing.
+  qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
 }
 
 namespace {

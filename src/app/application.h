@@ -7,6 +7,13 @@ namespace quindaro {
 // accessible objects.
 void prepareApplication();
 
+// Made before the QApplication. Where the desktop runs no session bus, D-Bus would start one
+// for the display (dbus-launch's autolaunch) the first time Qt looks for a bus, and it would
+// stay after the window has gone: the program then uses no session bus rather than leave a
+// daemon behind. A bus named in the environment, or the user's own at $XDG_RUNTIME_DIR/bus,
+// is used as before.
+void startNoSessionBus();
+
 // The exit status when no display can be opened.
 inline constexpr int kNoDisplayStatus = 1;
 

@@ -41,7 +41,8 @@ CommandLine misuse(QString reason) {
   // Qt's own messages end with a full stop; the pointer to the help follows in brackets.
   if (reason.endsWith(QLatin1Char('.'))) reason.chop(1);
   return {CommandLine::Outcome::Misuse, std::nullopt,
-          QStringLiteral("%1: %2 (see %1 --help)\n").arg(QLatin1String(kProgram), reason)};
+          QStringLiteral("%1: %2 (see %1 --help)\n").arg(QLatin1String(kProgram), reason),
+          std::nullopt};
 }
 
 }  // namespace
@@ -65,7 +66,13 @@ CommandLine parseCommandLine(const QStringList& arguments) {
                      "is %1.")
           .arg(QString::fromStdString(seedRange())),
       QStringLiteral("N"));
-  parser.addOptions({help, version, seed});
+  const QCommandLineOption narration(
+      QStringLiteral("narration"),
+      QStringLiteral("Speak the game to a screen reader in LANG: ja (Japanese) or en (English). "
+                     "Without it the narration follows the user's language (LANGUAGE, LC_ALL, "
+                     "LC_MESSAGES, LANG): Japanese for a Japanese one, English otherwise."),
+      QStringLiteral("LANG"));
+  parser.addOptions({help, version, seed, narration});
   for (const char* name : kQtOptionsWithValue) {
     QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
     option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -89,15 +96,23 @@ CommandLine parseCommandLine(const QStringList& arguments) {
                  QStringLiteral("Usage: %1 [options]").arg(QLatin1String(kProgram)));
     text += QStringLiteral(
         "\nQt's standard options (-platform, -display, -style and the others) are taken too.\n");
-    return {CommandLine::Outcome::Help, std::nullopt, text};
+    return {CommandLine::Outcome::Help, std::nullopt, text, std::nullopt};
   }
   if (parser.isSet(version)) {
     return {
         CommandLine::Outcome::Version, std::nullopt,
-        QStringLiteral("%1 %2\n").arg(QLatin1String(kProgram), QStringLiteral(QUINDARO_VERSION))};
+        QStringLiteral("%1 %2\n").arg(QLatin1String(kProgram), QStringLiteral(QUINDARO_VERSION)),
+        std::nullopt};
   }
 
   CommandLine command;
+  if (parser.isSet(narration)) {
+    const QString text = parser.value(narration);
+    command.narration = languageNamed(text.toStdString());
+    if (!command.narration) {
+      return misuse(QStringLiteral("--narration takes ja or en, not '%1'").arg(text));
+    }
+  }
   if (parser.isSet(seed)) {
     const QString text = parser.value(seed);
     command.seed = parseSeed(text.toStdString());

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "narration/language.h"
+
 namespace quindaro {
 
 // What the command line asks of the program. It is read before the application opens a
@@ -20,6 +22,7 @@ struct CommandLine {
   Outcome outcome = Outcome::Play;
   std::optional<std::uint64_t> seed;  // --seed N, when playing
   QString text;
+  std::optional<Language> narration;  // --narration ja|en, when playing
 };
 
 // The exit status of a usage mistake.

@@ -133,7 +133,6 @@ MachineCanvas::MachineCanvas(const Form& form, QWidget* parent) : QWidget(parent
   setAttribute(Qt::WA_OpaquePaintEvent);
   // Until Start the buttons alone take the focus; the window lets the machine take it then.
   setFocusPolicy(Qt::NoFocus);
-  setAccessibleName(QStringLiteral("QUINDARO machine"));
   // The designed client area until the window says otherwise: which labels lie inside the
   // canvas decides which are read out, from the first query on.
   resize(clientSize());

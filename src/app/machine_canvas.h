@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <array>
 #include <bitset>
+#include <functional>
 #include <memory>
 
 #include "app/font_book.h"
@@ -52,11 +53,21 @@ class MachineCanvas final : public QWidget {
 
   AccessibleLabels& accessibleLabels() const { return *accessible_; }
 
-  // What the machine last said of play: its notification's name and the canvas's
-  // description. Each phrase is announced by showing the notification, which a screen reader
-  // speaks wherever the focus is (every phrase, also one equal to the last).
+  // What the machine last said of play: its notification's name. Each phrase is announced by
+  // showing the notification, which a screen reader speaks wherever the focus is (every phrase,
+  // also one equal to the last).
   void narrate(const QString& phrase);
   const QString& narration() const { return narration_; }
+  // The machine's state as a screen reader tells it on request (the machine's description),
+  // from whoever knows it; empty without one.
+  void setStateSource(std::function<QString()> source) { state_ = std::move(source); }
+  // Which hidden labels a screen reader still reads (the blinking kakuhen caption), from whoever
+  // knows the mode; none without one.
+  void setReadWhileHidden(std::function<bool(ControlId)> rule) {
+    readWhileHidden_ = std::move(rule);
+  }
+  bool readWhileHidden(ControlId id) const { return readWhileHidden_ && readWhileHidden_(id); }
+  QString state() const { return state_ ? state_() : QString(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -94,6 +105,8 @@ class MachineCanvas final : public QWidget {
   bool measuring_ = false;           // a measurement is queued after the first frame
   std::unique_ptr<AccessibleLabels> accessible_;
   QString narration_;
+  std::function<QString()> state_;
+  std::function<bool(ControlId)> readWhileHidden_;
 };
 
 }  // namespace quindaro

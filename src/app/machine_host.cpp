@@ -2,11 +2,12 @@
 
 namespace quindaro {
 
-MachineHost::MachineHost(std::optional<std::uint64_t> seed)
-    : MachineHost(std::make_unique<SystemClock>(), seed) {}
+MachineHost::MachineHost(std::optional<std::uint64_t> seed, Language language)
+    : MachineHost(std::make_unique<SystemClock>(), seed, language) {}
 
-MachineHost::MachineHost(std::unique_ptr<HostClock> ownClock, std::optional<std::uint64_t> seed)
-    : ownClock_(std::move(ownClock)), host_(seed), clock_(ownClock_.get()) {
+MachineHost::MachineHost(std::unique_ptr<HostClock> ownClock, std::optional<std::uint64_t> seed,
+                         Language language)
+    : ownClock_(std::move(ownClock)), host_(seed, language), clock_(ownClock_.get()) {
   connect(clock_, &HostClock::wake, this, &MachineHost::onWakeUp);
 }
 

@@ -26,8 +26,9 @@ class MachineHost final : public QObject {
 
  public:
   // The program, on the system's clock: the program's own draws, or, given a seed, the seed's
-  // games (seededDraws).
-  explicit MachineHost(std::optional<std::uint64_t> seed = std::nullopt);
+  // games (seededDraws); narrated in `language`.
+  explicit MachineHost(std::optional<std::uint64_t> seed = std::nullopt,
+                       Language language = Language::Japanese);
   // The caller's draws, on the caller's clock, or on the virtual clock when there is none.
   // Both must outlive the host.
   explicit MachineHost(Drawer& draws, HostClock* clock = nullptr);
@@ -66,7 +67,8 @@ class MachineHost final : public QObject {
   void narrated(const QString& phrase);
 
  private:
-  MachineHost(std::unique_ptr<HostClock> ownClock, std::optional<std::uint64_t> seed);
+  MachineHost(std::unique_ptr<HostClock> ownClock, std::optional<std::uint64_t> seed,
+              Language language);
   void onWakeUp();
   // After a batch at the clock's reading `now`: the window is told, and the phrase due said.
   void batchDone(Millis now);

@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
 
@@ -12,6 +13,7 @@
 #include "app/machine_host.h"
 #include "app/paint.h"
 #include "machine/layout.h"
+#include "narration/phrases.h"
 
 namespace quindaro {
 
@@ -75,6 +77,9 @@ MachineWindow::MachineWindow(MachineHost& host, const QString& homePage, QWidget
 
   canvas_ = new MachineCanvas(host_.form(), this);
   canvas_->lower();
+  // Named in the narration's language, so that its voice can say the name.
+  canvas_->setAccessibleName(
+      QString::fromStdString(phrase(host_.narrator().language(), Words::MachineName)));
 
   // Made in focus order, so Tab goes Start, End, HP.
   for (int i = 0; i < kButtonCount; ++i) {
@@ -84,6 +89,8 @@ MachineWindow::MachineWindow(MachineHost& host, const QString& homePage, QWidget
     button->setFont(toQFont(control.font));
     button->setStyleSheet(buttonStyle(toQColor(control.back, button->palette())));
     button->setEnabled(control.enabled);
+    // Return presses a focused button as the space bar does, as on every other desktop.
+    button->installEventFilter(this);
     buttons_[static_cast<std::size_t>(i)] = button;
   }
   setTabOrder(button(ButtonId::Start), button(ButtonId::End));
@@ -96,6 +103,9 @@ MachineWindow::MachineWindow(MachineHost& host, const QString& homePage, QWidget
   connect(button(ButtonId::Command1), &QPushButton::clicked, this, &MachineWindow::openHomePage);
   connect(&host_, &MachineHost::advanced, this, &MachineWindow::applyChanges);
   connect(&host_, &MachineHost::narrated, canvas_, &MachineCanvas::narrate);
+  canvas_->setReadWhileHidden([this](ControlId id) { return host_.core().readWhileHidden(id); });
+  canvas_->setStateSource(
+      [this] { return QString::fromStdString(host_.narrator().state(host_.game().machine())); });
 
   const QSize client = clientSize();
   resize(client);
@@ -140,9 +150,28 @@ void MachineWindow::resizeEvent(QResizeEvent* event) {
   canvas_->setGeometry(rect());
 }
 
+bool MachineWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    auto* button = qobject_cast<QPushButton*>(watched);
+    if (button != nullptr && button->isEnabled() && !key->isAutoRepeat() &&
+        (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        key->modifiers() == Qt::NoModifier) {
+      button->click();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
 void MachineWindow::openHomePage() {
-  // The machine plays on whatever the desktop makes of the request.
-  if (!homePage_.isEmpty()) QDesktopServices::openUrl(homePage_);
+  // The machine plays on whatever the desktop makes of the request. Without an address the
+  // button does nothing a sighted user would see; a screen reader is told why.
+  if (!homePage_.isEmpty()) {
+    QDesktopServices::openUrl(homePage_);
+    return;
+  }
+  canvas_->narrate(QString::fromStdString(phrase(host_.narrator().language(), Words::NoHomePage)));
 }
 
 }  // namespace quindaro

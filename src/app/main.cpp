@@ -15,12 +15,13 @@ int main(int argc, char* argv[]) {
   }
 
   // Decoded while the application connects to the display.
+  quindaro::startNoSessionBus();
   quindaro::preloadPicture();
   quindaro::DisplayWatch watch;
   QApplication app(argc, argv);
   watch.opened();
   quindaro::prepareApplication();
-  quindaro::MachineHost host(command.seed);
+  quindaro::MachineHost host(command.seed, command.narration.value_or(quindaro::userLanguage()));
   quindaro::MachineWindow window(host);
   window.show();
   // Closing the window is the only way out, and it ends the event loop with 0.

@@ -1,5 +1,7 @@
 #include "effects/notices.h"
 
+#include <algorithm>
+
 #include "machine/layout.h"
 
 namespace quindaro {
@@ -15,6 +17,13 @@ void HideEcoWords(Machine& m) {
 void OnEcoT1(Machine& m) {
   HideEcoWords(m);
   m.form.setVisible(Eco(m.Draw(5)), true);
+}
+
+std::uint32_t EcoT1Ticks(Machine& m, std::uint32_t count) {
+  if (count == 0) return 0;
+  for (std::uint32_t k = 1; k < count; ++k) m.Draw(5);  // places no one sees
+  OnEcoT1(m);
+  return count;
 }
 
 void OnEcoT2(Machine& m) {
@@ -37,6 +46,30 @@ void OnGungo(Machine& m) {
       m.stop(TimerId::Gungo);
     }
   }
+}
+
+std::uint32_t GungoTicks(Machine& m, std::uint32_t count) {
+  std::uint32_t played = 0;
+  while (played < count) {
+    // While Gun(4) stays short of the edge after its own step, a step moves all six words and
+    // shows them: that many steps at once. The step after them is played as it is.
+    const Rect& leader = m.form.label(Gun(4)).rect;
+    const std::int64_t whole = (std::int64_t{leader.left} + leader.width - 1) / kScrollStep;
+    if (whole > 0) {
+      const auto steps = static_cast<std::uint32_t>(std::min<std::int64_t>(whole, count - played));
+      for (int i = 0; i < ids::kGunCount; ++i) {
+        m.form.setVisible(Gun(i), true);
+        m.form.setLeft(Gun(i),
+                       m.form.label(Gun(i)).rect.left - kScrollStep * static_cast<int>(steps));
+      }
+      played += steps;
+      continue;
+    }
+    OnGungo(m);
+    ++played;
+    if (!m.timers.enabled(TimerId::Gungo)) break;
+  }
+  return played;
 }
 
 }  // namespace quindaro

@@ -1,18 +1,26 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 #include "machine/machine.h"
 #include "timers/scheduler.h"
 
 namespace quindaro {
 
+// The handlers bound to the timers, in roster order (handlers.cpp binds them).
+using Handler = void (*)(Machine&);
+extern const std::array<Handler, kTimerCount> kHandlers;
 // Runs the handler bound to a timer.
-void Dispatch(Machine& m, TimerId id);
-// Runs `count` consecutive ticks of a timer, in one step where its handler allows.
-void DispatchTicks(Machine& m, TimerId id, std::uint32_t count);
+inline void Dispatch(Machine& m, TimerId id) { kHandlers[index(id)](m); }
+// Runs `count` consecutive ticks of a timer, in one step where its handler allows; returns how
+// many were played (fewer only when the timer stopped itself).
+std::uint32_t DispatchTicks(Machine& m, TimerId id, std::uint32_t count);
 // For a host that shows nothing between ticks: the display-only repeating timers, whose runs
-// of ticks can be played in one step (the reels' spin steps, the title's chase and blink, the
-// kakuhen caption's blink, the premium lamp's), are computed when observed from now on. What
-// every other handler sees, draws and shows is as it would be tick by tick.
+// of ticks can be played in one step (the reels' spin steps and flashes, the title's chase and
+// blink, the kakuhen caption's blink, the premium lamp's, the notices), are computed when
+// observed from now on, each seen only by the timers whose handlers read or write what it
+// changes. What those handlers see, draw and do is as it would be tick by tick.
 void ComputeUnseenTicksWhenObserved(Machine& m);
 
 // The machine with its handlers bound: what the window drives and the tests play.
@@ -30,7 +38,9 @@ class Game final : public TickSink {
   void runFor(Millis span) { runUntil(machine_.timers.now() + span); }
 
   void onTick(TimerId id) override { Dispatch(machine_, id); }
-  void onTicks(TimerId id, std::uint32_t count) override { DispatchTicks(machine_, id, count); }
+  std::uint32_t onTicks(TimerId id, std::uint32_t count) override {
+    return DispatchTicks(machine_, id, count);
+  }
 
  private:
   Machine machine_;

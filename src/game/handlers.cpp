@@ -15,41 +15,81 @@ namespace quindaro {
 
 namespace {
 
-using Handler = void (*)(Machine&);
-
 void OnTimer1(Machine& m) { SpinTick(m, 0); }
 void OnTimer2(Machine& m) { SpinTick(m, 1); }
 void OnTimer3(Machine& m) { SpinTick(m, 2); }
 
 // Runs of ticks in one step, for the repeating timers that may be computed when observed.
-// Each changes only what no other handler reads but its own timer's (the reels, the title,
-// the kakuhen caption, the premium lamp), reads no clock, draws nothing and times no timer;
-// no two of them change the same control (the title's chase and its blink never run
-// together: each game start and each reach switches one off as it switches the other on).
-using RunHandler = void (*)(Machine&, std::uint32_t);
+// Each changes only what the timers said to see it read or write, reads no clock and times no
+// timer but its own; each returns how many ticks it played (all, unless its timer stopped
+// itself).
+using RunHandler = std::uint32_t (*)(Machine&, std::uint32_t);
 
 // A handler that sends whatever it finds into a pair of states and then swaps them: after
 // its first tick the ticks alternate, so an odd run leaves what one tick does, an even one
 // what two do (the same controls changed, as the window would have repainted them).
 template <Handler h>
-void Alternating(Machine& m, std::uint32_t count) {
-  if (count == 0) return;
+std::uint32_t Alternating(Machine& m, std::uint32_t count) {
+  if (count == 0) return 0;
   h(m);
   if (count % 2 == 0) h(m);
+  return count;
 }
+
+template <int r>
+std::uint32_t Spins(Machine& m, std::uint32_t count) {
+  SpinTicks(m, r, count);
+  return count;
+}
+
+std::uint32_t ChaseSteps(Machine& m, std::uint32_t count) {
+  TtaiTicks(m, count);
+  return count;
+}
+
+// Who sees what each of them changes: the timers whose handlers read or write it while it
+// runs. A handler that stops one before it writes needs no mention: the scheduler hands the
+// run over at the stop. A poller that sees a run is woken by its ticks; one that does not
+// stays parked through them, as nothing it polls has changed.
+using enum TimerId;
+// The reels: what the stops, the reach tests, the lottery's aim, the winner taken from the
+// left reel, the jackpot's kakuhen test and the settling of the flashes read or write.
+constexpr TimerSet kSeesLeftReel{Timer5, Hit,   Out,   Hit12,  Hit22, Hit23, Hit33,
+                                 Hit43,  Hit45, Out23, Hitiv3, Sp,    Hitiv2};
+constexpr TimerSet kSeesCentreReel{Hit12, Hit21, Hit22, Hit23,  Out12, Hit33,
+                                   Hit43, Hit45, Out23, Hitiv3, Sp,    Hitiv2};
+constexpr TimerSet kSeesRightReel{Hit33, Hit43, Out23, Hitiv3, Sp, Hitiv2};
+// The reels' colours, which the flashes change: the spin steps and the stops write them, the
+// jackpot and the winner after a restart read them, the end of a presentation settles them.
+constexpr TimerSet kSeesReelColours{Timer1, Timer2, Timer3, Timer4, Timer5, Timer6, Hit12, Hit23,
+                                    Hit33,  Hit43,  Hit45,  Out23,  Resel2, Hitiv3, Sp,    Hitiv2};
+// The super reach's pollers stop the flash before they settle the colours, and poll only
+// captions: they need not see it, and stay parked through its steps.
+constexpr TimerSet kSeesReelFlash = kSeesReelColours - TimerSet{Hit33, Hit43, Out23};
+// The draws: every handler that draws after the Eco notice's places.
+constexpr TimerSet kDraws{Timer4, Timer5, Timer6, Timer7, Hit,   Out,
+                          Hit12,  Hit23,  Hit33,  Hit45,  Resel2};
 
 struct RunBinding {
   TimerId id;
   RunHandler handler;
+  TimerSet seenBy;
+  bool seenByAll;  // it stops itself: every other timer sees it
 };
-constexpr std::array<RunBinding, 7> kRunBindings{{
-    {TimerId::Timer1, [](Machine& m, std::uint32_t n) { SpinTicks(m, 0, n); }},
-    {TimerId::Timer2, [](Machine& m, std::uint32_t n) { SpinTicks(m, 1, n); }},
-    {TimerId::Timer3, [](Machine& m, std::uint32_t n) { SpinTicks(m, 2, n); }},
-    {TimerId::Ttai, TtaiTicks},
-    {TimerId::Ttai2, Alternating<OnTtai2>},
-    {TimerId::Tkaku, Alternating<OnTkaku>},
-    {TimerId::Pre2, Alternating<OnPre2>},
+constexpr std::array<RunBinding, 11> kRunBindings{{
+    {Timer1, Spins<0>, kSeesLeftReel, false},
+    {Timer2, Spins<1>, kSeesCentreReel, false},
+    {Timer3, Spins<2>, kSeesRightReel, false},
+    // The title's chase and blink each read what the other paints (they never run together).
+    {Ttai, ChaseSteps, {Ttai2}, false},
+    {Ttai2, Alternating<OnTtai2>, {Ttai}, false},
+    // The kakuhen caption and the lamp: their ends stop them before they write them.
+    {Tkaku, Alternating<OnTkaku>, {}, false},
+    {Pre2, Alternating<OnPre2>, {}, false},
+    {Sp, Alternating<OnSp>, kSeesReelFlash, false},
+    {Hitiv2, Alternating<OnHitiv2>, kSeesReelColours, false},
+    {EcoT1, EcoT1Ticks, kDraws, false},
+    {Gungo, GungoTicks, {}, true},
 }};
 
 struct Binding {
@@ -87,7 +127,11 @@ static_assert(inRosterOrder(), "every timer bound once, in roster order");
 
 }  // namespace
 
-void Dispatch(Machine& m, TimerId id) { kBindings[index(id)].handler(m); }
+constinit const std::array<Handler, kTimerCount> kHandlers = [] {
+  std::array<Handler, kTimerCount> handlers{};
+  for (const Binding& binding : kBindings) handlers[index(binding.id)] = binding.handler;
+  return handlers;
+}();
 
 namespace {
 // The run handlers by timer, for the ticks that come in runs; none for the others.
@@ -98,16 +142,20 @@ constexpr std::array<RunHandler, kTimerCount> kRunHandlers = [] {
 }();
 }  // namespace
 
-void DispatchTicks(Machine& m, TimerId id, std::uint32_t count) {
-  if (const RunHandler run = kRunHandlers[index(id)]; run != nullptr) {
-    run(m, count);
-    return;
-  }
+std::uint32_t DispatchTicks(Machine& m, TimerId id, std::uint32_t count) {
+  if (const RunHandler run = kRunHandlers[index(id)]; run != nullptr) return run(m, count);
   for (std::uint32_t k = 0; k < count; ++k) Dispatch(m, id);
+  return count;
 }
 
 void ComputeUnseenTicksWhenObserved(Machine& m) {
-  for (const RunBinding& run : kRunBindings) m.timers.computeWhenObserved(run.id);
+  for (const RunBinding& run : kRunBindings) {
+    if (run.seenByAll) {
+      m.timers.computeWhenObserved(run.id);
+    } else {
+      m.timers.computeWhenObserved(run.id, run.seenBy);
+    }
+  }
 }
 
 void Game::clickStart() { ClickStart(machine_); }

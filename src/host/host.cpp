@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "machine/reading.h"
+#include "reels/reels.h"
+
 namespace quindaro {
 
 // The draws a host makes for itself: the program's (a source and a drawer over it), or a
@@ -27,11 +30,13 @@ struct Host::OwnDraws {
 
 SeededDrawer seededDraws(std::uint64_t seed) { return SeededDrawer(sessionSeed(seed, 0)); }
 
-Host::Host(std::optional<std::uint64_t> seed) : Host(OwnDraws::choose(seed)) {}
+Host::Host(std::optional<std::uint64_t> seed, Language language)
+    : Host(OwnDraws::choose(seed), language) {}
 
-Host::Host(std::unique_ptr<OwnDraws> own) : own_(std::move(own)), game_(own_->drawer()) {}
+Host::Host(std::unique_ptr<OwnDraws> own, Language language)
+    : own_(std::move(own)), game_(own_->drawer()), narrator_(language) {}
 
-Host::Host(Drawer& draws) : game_(draws) {}
+Host::Host(Drawer& draws, Language language) : game_(draws), narrator_(language) {}
 
 Host::~Host() = default;
 
@@ -54,6 +59,18 @@ void Host::runUntil(Millis t) {
 Millis Host::nextWake() const {
   if (halted_) return Scheduler::kNever;
   return std::min(machine().timers.nextDeadline(), narrator_.nextDue());
+}
+
+std::string Host::readingText(std::size_t item) {
+  if (item >= reading::kItems.size()) return {};
+  const reading::Item& it = reading::kItems[item];
+  const bool reels = it.prefix == reading::kReelsPrefix;
+  if (!reels) return reading::text(form(), it);
+  bool spinning = false;
+  for (int r = 0; r < kReelCount; ++r)
+    spinning = spinning || machine().timers.enabled(ReelTimer(r));
+  if (!spinning || stillReels_.empty()) stillReels_ = reading::text(form(), it);
+  return stillReels_;
 }
 
 std::optional<Utterance> Host::takePhrase(Millis now) {

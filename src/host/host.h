@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "common/draw.h"
 #include "game/game.h"
@@ -32,10 +33,11 @@ SeededDrawer seededDraws(std::uint64_t seed);
 class Host final : private TickSink {
  public:
   // The program's own draws (seeded from the system's entropy and re-seeded from the clock
-  // before every draw), or, given a seed, seededDraws(seed).
-  explicit Host(std::optional<std::uint64_t> seed = std::nullopt);
+  // before every draw), or, given a seed, seededDraws(seed). The narrator speaks `language`.
+  explicit Host(std::optional<std::uint64_t> seed = std::nullopt,
+                Language language = Language::Japanese);
   // The caller's draws, which must outlive the host (scripted draws in tests).
-  explicit Host(Drawer& draws);
+  explicit Host(Drawer& draws, Language language = Language::Japanese);
   ~Host();
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
@@ -67,6 +69,15 @@ class Host final : private TickSink {
   // last than the narrator's pace allows.
   std::optional<Utterance> takePhrase(Millis now);
 
+  // What a screen reader reads of a reading item (reading::kItems), as reading::text gives
+  // it, except that the reels read as they last stood still while any of them spins: a page
+  // that rewrote their line at every spin step would flood a screen reader with changes that
+  // say nothing (Firefox's Orca then drops its live region's phrases with them).
+  std::string readingText(std::size_t item);
+  // Whether a hidden label is still read: the kakuhen caption, which blinks while kakuhen mode
+  // is on; read only while shown, it would come and go from a screen reader every second.
+  bool readWhileHidden(ControlId id) const { return id == Kaku() && machine().kakuhen(); }
+
   // The machine is closed: every timer stops with it, for good, and nothing more is said.
   void halt() { halted_ = true; }
   bool halted() const { return halted_; }
@@ -76,7 +87,7 @@ class Host final : private TickSink {
 
  private:
   struct OwnDraws;
-  explicit Host(std::unique_ptr<OwnDraws> own);
+  Host(std::unique_ptr<OwnDraws> own, Language language);
   void onTick(TimerId id) override;
 
   std::unique_ptr<OwnDraws> own_;  // the program's or a seed's; before game_, which draws from it
@@ -84,6 +95,7 @@ class Host final : private TickSink {
   Narrator narrator_;
   std::function<void(TimerId)> observer_;
   bool halted_ = false;
+  std::string stillReels_;  // the reels' line as they last stood still
 };
 
 }  // namespace quindaro

@@ -61,12 +61,13 @@ class Form {
   void showLike(ControlId id, ControlId like) {
     Label& l = labels_[id];
     const Label& from = labels_[like];
+    const Colour fore = from.fore;
     if (!(l.caption == from.caption)) {
       l.caption = from.caption;
       changed_.set(id);
     }
-    if (l.fore != from.fore) {
-      l.fore = from.fore;
+    if (l.fore != fore) {
+      l.fore = fore;
       changed_.set(id);
     }
   }

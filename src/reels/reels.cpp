@@ -34,20 +34,14 @@ void StopAt(Machine& m, int r, int k) {
   m.Pos(r) = k;
 }
 
-namespace {
 // Positions stay on the strip, but one set from outside need not be: modulo 14 all the same.
 int OnStrip(std::int64_t position) {
   return static_cast<int>(((position % kStripLength) + kStripLength) % kStripLength);
 }
-}  // namespace
 
-void SpinTick(Machine& m, int r) {
-  std::int32_t& position = m.Pos(r);
-  int k = position;
-  if (k < 0 || k >= kStripLength) k = OnStrip(k);
-  m.form.setIndNumber(r, k);
-  ShowSymbol(m, r, k);
-  position = k + 1 < kStripLength ? k + 1 : 0;
+void SpinTickFromOffStrip(Machine& m, int r) {
+  m.Pos(r) = OnStrip(m.Pos(r));
+  SpinTick(m, r);
 }
 
 void SpinTicks(Machine& m, int r, std::uint32_t count) {

@@ -11,8 +11,23 @@ inline constexpr int kReelCount = ids::kWakuCount;
 void ShowSymbol(Machine& m, int r, int k);
 // Stops reel r on symbol k: its timer stops, `Ind(r)` and its position become k.
 void StopAt(Machine& m, int r, int k);
+// A position set from outside the strip, taken modulo 14.
+int OnStrip(std::int64_t position);
+// The spin step of a reel whose position lies off the strip: it is brought back, and steps.
+[[gnu::cold]] void SpinTickFromOffStrip(Machine& m, int r);
 // One spin step of reel r: show position modulo 14, record it in `Ind(r)`, move on by one.
-void SpinTick(Machine& m, int r);
+// Written here for the compiler to see through: it is most of the ticks a game has.
+inline void SpinTick(Machine& m, int r) {
+  std::int32_t& position = m.Pos(r);
+  const int k = position;
+  if (k < 0 || k >= kStripLength) [[unlikely]] {
+    SpinTickFromOffStrip(m, r);
+    return;
+  }
+  m.form.setIndNumber(r, k);
+  m.form.showLike(Waku(r), Youso(k));
+  position = k + 1 < kStripLength ? k + 1 : 0;
+}
 // `count` spin steps of reel r with nothing in between, in one: only the last one shows.
 void SpinTicks(Machine& m, int r, std::uint32_t count);
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 namespace quindaro {
 
@@ -71,5 +72,42 @@ enum class TimerId : std::uint8_t {
 inline constexpr std::size_t kTimerCount = static_cast<std::size_t>(TimerId::kCount);
 
 constexpr std::size_t index(TimerId id) { return static_cast<std::size_t>(id); }
+
+// A set of timers, one bit each.
+class TimerSet {
+ public:
+  constexpr TimerSet() = default;
+  constexpr TimerSet(std::initializer_list<TimerId> ids) {
+    for (const TimerId id : ids) bits_ |= bit(id);
+  }
+  static constexpr TimerSet fromBits(std::uint64_t bits) {
+    TimerSet s;
+    s.bits_ = bits & kAll;
+    return s;
+  }
+  static constexpr TimerSet all() { return fromBits(kAll); }
+
+  constexpr bool contains(TimerId id) const { return (bits_ & bit(id)) != 0; }
+  constexpr bool empty() const { return bits_ == 0; }
+  constexpr std::uint64_t bits() const { return bits_; }
+
+  friend constexpr TimerSet operator|(TimerSet a, TimerSet b) {
+    return fromBits(a.bits_ | b.bits_);
+  }
+  friend constexpr TimerSet operator&(TimerSet a, TimerSet b) {
+    return fromBits(a.bits_ & b.bits_);
+  }
+  friend constexpr TimerSet operator-(TimerSet a, TimerSet b) {
+    return fromBits(a.bits_ & ~b.bits_);
+  }
+  friend constexpr bool operator==(TimerSet, TimerSet) = default;
+
+  static constexpr std::uint64_t bit(TimerId id) { return std::uint64_t{1} << index(id); }
+
+ private:
+  static_assert(kTimerCount <= 64, "a timer set is one word");
+  static constexpr std::uint64_t kAll = (std::uint64_t{1} << kTimerCount) - 1;
+  std::uint64_t bits_ = 0;
+};
 
 }  // namespace quindaro

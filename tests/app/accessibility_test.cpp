@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
+#include <set>
 
 #include "app/machine_canvas.h"
 #include "machine/ids.h"
+#include "narration/phrases.h"
 #include "rig.h"
 
 namespace quindaro::apptest {
@@ -117,7 +119,8 @@ TEST(Accessibility, WindowHoldsTheCanvasAndTheThreeButtons) {
     if (child->role() == QAccessible::PushButton) buttons << child->text(QAccessible::Name);
     if (child->object() == rig.window.canvas()) {
       canvasFound = true;
-      EXPECT_EQ(child->text(QAccessible::Name), QStringLiteral("QUINDARO machine"));
+      EXPECT_EQ(child->text(QAccessible::Name),
+                QString::fromStdString(phrase(Language::Japanese, Words::MachineName)));
       EXPECT_EQ(child->parent(), window);
       EXPECT_EQ(child->childCount(), 26);  // 25 items and the status bar
     }
@@ -185,7 +188,8 @@ TEST(Accessibility, FocusAfterStartRestsOnTheMachine) {
   ASSERT_FALSE(rig.window.button(ButtonId::Start)->isEnabled());
   EXPECT_TRUE(rig.window.canvas()->hasFocus());
   QAccessibleInterface* machine = QAccessible::queryAccessibleInterface(rig.window.canvas());
-  EXPECT_EQ(machine->text(QAccessible::Name), QStringLiteral("QUINDARO machine"));
+  EXPECT_EQ(machine->text(QAccessible::Name),
+            QString::fromStdString(phrase(Language::Japanese, Words::MachineName)));
   EXPECT_TRUE(machine->state().focusable);
   EXPECT_TRUE(machine->state().focused);
   const QWidget* expected[] = {rig.window.button(ButtonId::End),
@@ -197,9 +201,9 @@ TEST(Accessibility, FocusAfterStartRestsOnTheMachine) {
 }
 
 // What the machine says of play is the name of a notification in a status bar of its own, the
-// canvas's last child, and the machine's description: a phrase at a time, as the host gives
-// them, and nothing on the way.
-TEST(Accessibility, NarrationIsTheNotificationAndTheMachinesDescription) {
+// canvas's last child: a phrase at a time, as the host gives them, and nothing on the way. The
+// machine's description is its state: the mode, the eco balance, the games and the last result.
+TEST(Accessibility, NarrationIsTheNotificationAndTheStateTheMachinesDescription) {
   Rig rig;
   QStringList said;
   QObject::connect(&rig.host, &MachineHost::narrated, [&](const QString& p) { said << p; });
@@ -222,9 +226,49 @@ TEST(Accessibility, NarrationIsTheNotificationAndTheMachinesDescription) {
   for (int step = 0; step < 300 && said.isEmpty(); ++step) rig.host.runFor(20);
   ASSERT_EQ(said.size(), 1);
   EXPECT_EQ(said[0].split(u' ').size(), 3);
-  EXPECT_EQ(said[0], reelNames(rig.window).join(u' '));
+  // The reels as they are read aloud: "かん だい 3" for 環 大 ３.
+  QStringList spoken;
+  for (const QString& symbol : reelNames(rig.window)) {
+    spoken << QString::fromStdString(spokenSymbol(Language::Japanese, symbol.toStdString()));
+  }
+  EXPECT_EQ(said[0], spoken.join(u' '));
   EXPECT_EQ(notice->text(QAccessible::Name), said[0]);
-  EXPECT_EQ(machine->text(QAccessible::Description), said[0]);
+  const QString state = machine->text(QAccessible::Description);
+  EXPECT_TRUE(
+      state.startsWith(QString::fromStdString(phrase(Language::Japanese, Words::NormalMode))))
+      << state.toStdString();
+  EXPECT_TRUE(state.contains(QStringLiteral("エコポイント ")));
+  EXPECT_TRUE(state.endsWith(
+      QString::fromStdString(phrase(Language::Japanese, Words::LastResult, said[0].toStdString()))))
+      << state.toStdString();
+}
+
+// The kakuhen caption blinks while kakuhen mode is on: a screen reader reads it all the while,
+// shown or not, and once the mode ends it goes.
+TEST(Accessibility, TheKakuhenCaptionStaysReadableAsItBlinks) {
+  Rig rig;
+  Machine& m = rig.host.game().machine();
+  QAccessibleInterface* machine = QAccessible::queryAccessibleInterface(rig.window.canvas());
+  const auto kakuRead = [&] {
+    for (int i = 0; i < machine->childCount(); ++i) {
+      if (machine->child(i)->text(QAccessible::Name) == QStringLiteral("確率変動中")) return true;
+    }
+    return false;
+  };
+  EXPECT_FALSE(kakuRead());
+  m.enable(TimerId::Tkaku);
+  rig.host.runFor(1000);  // the caption first shows a second into the mode
+  std::set<bool> shown;
+  for (int step = 0; step < 8; ++step) {
+    rig.host.runFor(500);
+    shown.insert(m.form.label(Kaku()).visible);
+    EXPECT_TRUE(kakuRead()) << "at step " << step;
+  }
+  EXPECT_EQ(shown.size(), 2u) << "the caption did not blink";
+  m.stop(TimerId::Tkaku);
+  m.form.setVisible(Kaku(), false);
+  rig.window.applyChanges();
+  EXPECT_FALSE(kakuRead());
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <QUrl>
 #include <array>
 
+#include "app/machine_canvas.h"
+#include "narration/phrases.h"
 #include "rig.h"
 #include "timers/timer_id.h"
 
@@ -61,8 +63,12 @@ TEST(HomePage, HpOpensTheConfiguredWebAddressOncePerClick) {
     if (c.opens) {
       const QUrl want(QString::fromUtf8(c.address));
       EXPECT_EQ(sink.opened, (QList<QUrl>{want, want}));
+      EXPECT_TRUE(rig.window.canvas()->narration().isEmpty());
     } else {
       EXPECT_TRUE(sink.opened.isEmpty());
+      // Nothing to see, so a screen reader is told why.
+      EXPECT_EQ(rig.window.canvas()->narration().toStdString(),
+                phrase(Language::Japanese, Words::NoHomePage));
     }
   }
 }
@@ -135,6 +141,34 @@ TEST(Buttons, StartHoldsTheFocusAndTabGoesStartEndHp) {
   QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &rig.window,
                   Qt::Key_Space);
   EXPECT_TRUE(rig.window.isVisible());
+}
+
+// Return and Enter press a focused button as the space bar does: Start starts, and on HP
+// (without an address here) the screen reader is told there is nothing to open.
+TEST(Buttons, ReturnAndEnterPressTheFocusedButton) {
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    Rig rig;
+    rig.window.show();
+    rig.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&rig.window));
+    QPushButton* hp = rig.window.button(ButtonId::Command1);
+    hp->setFocus();
+    QTest::keyClick(hp, key);
+    EXPECT_EQ(rig.window.canvas()->narration().toStdString(),
+              phrase(Language::Japanese, Words::NoHomePage));
+    QPushButton* start = rig.window.button(ButtonId::Start);
+    start->setFocus();
+    QTest::keyClick(start, key);
+    EXPECT_FALSE(start->isEnabled()) << "Return did not press Start";
+    EXPECT_TRUE(rig.host.game().machine().timers.enabled(TimerId::Timer8));
+    // With a modifier it is not a press.
+    Rig other;
+    other.window.show();
+    QPushButton* otherStart = other.window.button(ButtonId::Start);
+    otherStart->setFocus();
+    QTest::keyClick(otherStart, key, Qt::ShiftModifier);
+    EXPECT_TRUE(otherStart->isEnabled());
+  }
 }
 
 }  // namespace

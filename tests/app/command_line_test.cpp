@@ -29,6 +29,7 @@ TEST(CommandLine, ReadsEachOptionAndRefusesMistakes) {
     std::vector<const char*> arguments;
     Outcome outcome;
     std::optional<std::uint64_t> seed;
+    std::optional<Language> narration = std::nullopt;
   };
   const Case cases[] = {
       {{}, Outcome::Play, std::nullopt},
@@ -56,6 +57,11 @@ TEST(CommandLine, ReadsEachOptionAndRefusesMistakes) {
       {{"--seed", "1.5"}, Outcome::Misuse, std::nullopt},
       {{"--seed", "18446744073709551616"}, Outcome::Misuse, std::nullopt},
       {{"--seed", "１２"}, Outcome::Misuse, std::nullopt},  // full-width digits
+      {{"--narration", "en"}, Outcome::Play, std::nullopt, Language::English},
+      {{"--narration=ja", "--seed", "2"}, Outcome::Play, 2, Language::Japanese},
+      {{"--narration", "fr"}, Outcome::Misuse, std::nullopt},
+      {{"--narration", "EN"}, Outcome::Misuse, std::nullopt},
+      {{"--narration"}, Outcome::Misuse, std::nullopt},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -64,6 +70,7 @@ TEST(CommandLine, ReadsEachOptionAndRefusesMistakes) {
     const CommandLine command = parse(c.arguments);
     EXPECT_EQ(command.outcome, c.outcome);
     EXPECT_EQ(command.seed, c.seed);
+    EXPECT_EQ(command.narration, c.narration);
     if (c.outcome == Outcome::Misuse) {
       // One line, naming the program, that says where help is.
       EXPECT_TRUE(command.text.startsWith(QStringLiteral("quindaro: ")))
@@ -78,7 +85,7 @@ TEST(CommandLine, ReadsEachOptionAndRefusesMistakes) {
 TEST(CommandLine, HelpListsTheOptionsAndVersionIsOneLine) {
   const QString help = parse({"--help"}).text;
   EXPECT_TRUE(help.startsWith(QStringLiteral("Usage: quindaro [options]\n"))) << help.toStdString();
-  for (const char* option : {"-h, --help", "-v, --version", "--seed <N>"}) {
+  for (const char* option : {"-h, --help", "-v, --version", "--seed <N>", "--narration <LANG>"}) {
     EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
   }
   // Qt's options are taken, not offered one by one.

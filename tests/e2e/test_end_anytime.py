@@ -9,8 +9,8 @@ click, and every one of those children must be gone.
 usage: test_end_anytime.py PROGRAM [--jackpots]
        test_end_anytime.py PROGRAM --worker MOMENT
 
---jackpots adds moments during jackpot celebrations (about one per 6 minutes of play: the
-workers get 25 minutes each); scripts/stress.sh runs it that way.
+--jackpots adds moments during jackpot celebrations, played with a seed whose first game is a
+jackpot (unseeded, one comes about every 6 minutes); scripts/stress.sh runs it that way.
 """
 
 import os
@@ -27,7 +27,10 @@ END_WITHIN = 0.5
 # play), and the test asks only that most of them saw one: one worker missing a reach in
 # 110 s happens about once in 30 runs, four of six about once in 40 000.
 REACH_WAIT = 110
-JACKPOT_WAIT = 25 * 60
+# Seed 24's first game is a super reach that ends in a kakuhen jackpot, celebrated some 30 s
+# after Start.
+JACKPOT_SEED = "24"
+JACKPOT_WAIT = 120
 
 # name: (how the window is closed, what to wait for, its argument)
 #   before     - the program is never started
@@ -111,7 +114,7 @@ def moment(args):
     how, kind, arg = ALL_MOMENTS[name]
     info = {"moment": name}
     with harness.Desktop() as desktop:
-        program = desktop.start(args[1])
+        program = desktop.start(args[1], *(("--seed", JACKPOT_SEED) if kind == "jackpot" else ()))
         window = desktop.window()
         end = harness.button_centre(desktop, "End")
         if kind != "before":

@@ -20,11 +20,12 @@ import orca_desk
 from harness import check
 
 SEED = "24"
+# In English, the language of Orca's voice here.
 SAID = [
-    "リーチ ６、Eco予告", "スーパーリーチ", "６ ６ ６、大当たり", "再抽選", "確変昇格 大",
-    "確変突入",                                              # game 1
-    "２ 大 境",                                              # game 2, in kakuhen mode
-    "リーチ ７", "ノーマルリーチ", "７ ６ ７、リーチはずれ",  # game 3
+    "Reach on 6, Eco notice", "super reach", "6 6 6, jackpot", "re-lottery",
+    "promoted to dai, kakuhen begins",  # game 1
+    # game 2, in kakuhen mode, is told only in the tally of five
+    "Reach on 7", "normal reach", "7 6 7, missed",  # game 3
 ]
 # From Start to game 3's end: the first game's wait, game 1 (a reach with a re-lottery) and
 # game 3 (a reach) each no longer than the longest game, game 2 a kakuhen game without one;
@@ -37,15 +38,8 @@ def test(program):
         with orca_desk.Orca(desktop) as orca:
             startup = orca.wait_ready()
             print(f"Orca spoke {startup:.1f} s after it was started")
-            desktop.start(program, "--seed", SEED)
-            window = desktop.window()
-            # There is no window manager: the test gives the window the keyboard, as one
-            # would, and Orca reads it with its focus on Start.
-            subprocess.run(["xdotool", "windowfocus", "--sync", window], env=desktop.env,
-                           check=True, timeout=30)
-            harness.wait_for("Orca to read Start",
-                             lambda: any(t.startswith("Start") for _, t in orca.spoken()),
-                             30, 0.1)
+            desktop.start(program, "--seed", SEED, "--narration", "en")
+            orca.focus_window(desktop.window())
             before = len(orca.spoken())
             pressed = time.monotonic()
             subprocess.run(["xdotool", "key", "space"], env=desktop.env, check=True, timeout=30)

@@ -5,6 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -18,46 +21,93 @@ namespace {
 
 using enum TimerId;
 
-// The spin steps stand for the observed timers; around them, stages, other repeating timers
-// and pollers play a seeded random program of enables, stops and interval changes.
-constexpr std::array<TimerId, 3> kObserved{Timer1, Timer2, Timer3};
-constexpr std::array<TimerId, 12> kAll{Timer1, Timer2, Timer3, Timer8, Timer4, Timer5,
-                                       Hit1,   Sp,     EcoT1,  Hit12,  Hit21,  Out12};
+// Four repeating timers that may be computed when observed; around them, stages, another
+// repeating timer and pollers play a seeded random program of enables, stops and interval
+// changes.
+constexpr std::array<TimerId, 4> kRuns{Timer1, Timer2, Timer3, Sp};
+constexpr std::array<TimerId, 12> kAll{Timer1, Timer2, Timer3, Sp,    Timer8, Timer4,
+                                       Timer5, Hit1,   EcoT1,  Hit12, Hit21,  Out12};
+constexpr TimerSet kPollers{Hit12, Hit21, Out12};
 
-bool isObserved(TimerId id) { return id == Timer1 || id == Timer2 || id == Timer3; }
+std::size_t runIndex(TimerId id) {
+  for (std::size_t k = 0; k < kRuns.size(); ++k) {
+    if (kRuns[k] == id) return k;
+  }
+  return kRuns.size();
+}
 
-// What the other handlers can see of the observed timers: how many ticks each has had.
+// Which of them are computed when observed, and who sees each (every timer not computed so,
+// when there is no set).
+struct Marking {
+  const char* name;
+  std::array<bool, kRuns.size()> observed;
+  std::array<std::optional<TimerSet>, kRuns.size()> seenBy;
+};
+
+// Who sees a run's ticks, as the marking has it: on every tick, only those see them too.
+bool sees(const Marking& marking, TimerId id, std::size_t run) {
+  if (!marking.observed[run]) return true;
+  const std::optional<TimerSet>& seers = marking.seenBy[run];
+  if (!seers) {
+    for (std::size_t k = 0; k < kRuns.size(); ++k) {
+      if (marking.observed[k] && kRuns[k] == id) return false;
+    }
+    return true;
+  }
+  return seers->contains(id);
+}
+
+// What the other handlers can see of the runs: how many ticks each they see has had, and a
+// state that Timer3 and Sp both change, in an order that matters, where they see both.
 struct Seen {
   Millis now;
   Millis deadline;
   TimerId id;
-  std::array<std::uint64_t, 3> observedTicks;
+  std::array<std::uint64_t, kRuns.size()> runTicks;
+  std::uint64_t shared;
   friend bool operator==(const Seen&, const Seen&) = default;
 };
 
 void PrintTo(const Seen& s, std::ostream* os) {
-  *os << timerName(s.id) << "@" << s.now << " (due " << s.deadline << ") spins "
-      << s.observedTicks[0] << "/" << s.observedTicks[1] << "/" << s.observedTicks[2];
+  *os << timerName(s.id) << "@" << s.now << " (due " << s.deadline << ") runs";
+  for (const std::uint64_t n : s.runTicks) *os << " " << n;
+  *os << " shared " << s.shared;
 }
 
 class RandomProgram final : public TickSink {
  public:
-  RandomProgram(Scheduler& s, std::uint32_t seed) : s_(s), random_(seed) {}
+  RandomProgram(Scheduler& s, const Marking& marking, std::uint32_t seed)
+      : s_(s), marking_(marking), random_(seed) {}
 
   void onTick(TimerId id) override {
-    if (isObserved(id)) {
-      ++observed_[static_cast<std::size_t>(index(id) - index(Timer1))];
+    if (const std::size_t k = runIndex(id); k < kRuns.size()) {
+      ++runTicks_[k];
+      change(id);
+      if (marking_.observed[k]) return;  // a run only moves its own state
+    }
+    std::array<std::uint64_t, kRuns.size()> seen{};
+    std::uint64_t polled = written_;
+    for (std::size_t k = 0; k < kRuns.size(); ++k) {
+      if (!sees(marking_, id, k)) continue;
+      seen[k] = runTicks_[k];
+      polled = polled * 31 + runTicks_[k];
+    }
+    // A poller acts on what it sees, what the other handlers write and what it sees of the
+    // runs, and mostly finds its condition false and returns at once.
+    if (kPollers.contains(id) && polled % 4 != 0) {
+      ++idlePollerTicks;
       return;
     }
-    seen.push_back({s_.now(), s_.tickDeadline(), id, observed_});
-    const bool poller = id == Hit12 || id == Hit21 || id == Out12;
-    // A poller mostly finds its condition false and returns at once.
-    if (poller && pick(4) != 0) return;
+    const bool seesShared =
+        sees(marking_, id, runIndex(Timer3)) && sees(marking_, id, runIndex(Sp));
+    seen_.push_back({s_.now(), s_.tickDeadline(), id, seen, seesShared ? shared_ : 0});
+    ++written_;
     for (int k = pick(3); k > 0; --k) {
       const TimerId target = kAll[static_cast<std::size_t>(pick(kAll.size()))];
       switch (pick(3)) {
         case 0:
-          s_.enable(target);
+          // One poller at a time, as the game's chains have them.
+          if (!kPollers.contains(target) || !anotherPollerThan(target)) s_.enable(target);
           break;
         case 1:
           s_.stop(target);
@@ -72,40 +122,64 @@ class RandomProgram final : public TickSink {
     // Keep something going.
     s_.enable(Timer8);
   }
-  void onTicks(TimerId id, std::uint32_t count) override {
-    ASSERT_TRUE(isObserved(id)) << timerName(id);
-    ASSERT_GE(count, 1u);
-    observed_[static_cast<std::size_t>(index(id) - index(Timer1))] += count;
+  std::uint32_t onTicks(TimerId id, std::uint32_t count) override {
+    const std::size_t k = runIndex(id);
+    EXPECT_TRUE(k < kRuns.size() && marking_.observed[k]) << timerName(id);
+    EXPECT_GE(count, 1u);
+    if (k < kRuns.size()) runTicks_[k] += count;
+    for (std::uint32_t n = 0; n < count; ++n) change(id);
+    return count;
   }
 
-  std::vector<Seen> seen;
+  const std::vector<Seen>& seen() const { return seen_; }
+  std::uint64_t idlePollerTicks = 0;
 
  private:
   int pick(std::size_t n) {
     return static_cast<int>(std::uniform_int_distribution<std::size_t>(0, n - 1)(random_));
   }
+  // Timer3's and Sp's ticks change the shared state so that their order shows.
+  void change(TimerId id) {
+    if (id == Timer3) shared_ = shared_ * 3 + 1;
+    if (id == Sp) shared_ = (shared_ ^ 0x55) * 5;  // the two do not commute
+  }
+  bool anotherPollerThan(TimerId p) const {
+    for (const TimerId q : {Hit12, Hit21, Out12}) {
+      if (q != p && s_.enabled(q)) return true;
+    }
+    return false;
+  }
 
   Scheduler& s_;
+  const Marking& marking_;
   std::mt19937 random_;
-  std::array<std::uint64_t, 3> observed_{};
+  std::array<std::uint64_t, kRuns.size()> runTicks_{};
+  std::uint64_t written_ = 0;  // what the handlers that act write, for the pollers to read
+  std::uint64_t shared_ = 1;
+  std::vector<Seen> seen_;
 };
 
 enum class Drive { VirtualInChunks, RealEveryMs, RealLate };
 
 struct Played {
   std::vector<Seen> seen;
-  std::uint64_t ticks = 0;
+  std::uint64_t ticks = 0;  // less the idle ticks of pollers
   std::uint64_t sinkCalls = 0;
   Millis now = 0;
 };
 
-Played play(std::uint32_t seed, Drive drive, bool observed) {
+Played play(const Marking& marking, std::uint32_t seed, Drive drive, bool observed) {
   Scheduler s;
-  if (observed) {
-    for (const TimerId id : kObserved) s.computeWhenObserved(id);
+  for (std::size_t k = 0; k < kRuns.size() && observed; ++k) {
+    if (!marking.observed[k]) continue;
+    if (marking.seenBy[k]) {
+      s.computeWhenObserved(kRuns[k], *marking.seenBy[k]);
+    } else {
+      s.computeWhenObserved(kRuns[k]);
+    }
   }
-  RandomProgram program(s, seed);
-  for (const TimerId id : kObserved) s.enable(id);
+  RandomProgram program(s, marking, seed);
+  for (const TimerId id : kRuns) s.enable(id);
   s.setInterval(Timer8, 7);
   s.enable(Timer8);
   s.enable(Hit12);
@@ -123,27 +197,40 @@ Played play(std::uint32_t seed, Drive drive, bool observed) {
       }
       break;
   }
-  return {program.seen, s.ticksDelivered(), s.sinkCalls(), s.now()};
+  return {program.seen(), s.ticksDelivered() - program.idlePollerTicks, s.sinkCalls(), s.now()};
 }
 
-TEST(SchedulerObserved, OtherTicksSeeExactlyWhatTheyWouldTickByTick) {
-  for (const Drive drive : {Drive::VirtualInChunks, Drive::RealEveryMs, Drive::RealLate}) {
-    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
-      SCOPED_TRACE("drive " + std::to_string(static_cast<int>(drive)) + ", seed " +
-                   std::to_string(seed));
-      const Played every = play(seed, drive, false);
-      const Played observed = play(seed, drive, true);
-      ASSERT_GT(every.seen.size(), 100u);
-      EXPECT_EQ(observed.seen, every.seen);
-      EXPECT_EQ(observed.ticks, every.ticks);
-      EXPECT_EQ(observed.now, every.now);
-      EXPECT_EQ(every.sinkCalls, every.ticks);
-      // On the virtual clock runs form; on the real one a timer never ticks twice in one
-      // advance, so every run is a single tick.
-      if (drive == Drive::VirtualInChunks) {
-        EXPECT_LT(observed.sinkCalls, every.sinkCalls);
-      } else {
-        EXPECT_EQ(observed.sinkCalls, every.sinkCalls);
+// The spin steps seen by every other timer, as a host marks them that keeps every other tick;
+// and the runs seen by a few timers each, two of them by pollers and two by each other (they
+// share a state, which EcoT1 sees, and no poller sees them).
+const Marking kMarkings[] = {
+    {"seen by every other timer", {true, true, true, false}, {}},
+    {"seen by a few",
+     {true, true, true, true},
+     {TimerSet{Timer8, Hit12}, TimerSet{Timer4, Hit21, Out12}, TimerSet{EcoT1, Sp},
+      TimerSet{EcoT1, Timer5, Timer3}}},
+};
+
+TEST(SchedulerObserved, TheTicksThatSeeARunSeeExactlyWhatTheyWouldTickByTick) {
+  for (const Marking& marking : kMarkings) {
+    for (const Drive drive : {Drive::VirtualInChunks, Drive::RealEveryMs, Drive::RealLate}) {
+      for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(std::string(marking.name) + ", drive " +
+                     std::to_string(static_cast<int>(drive)) + ", seed " + std::to_string(seed));
+        const Played every = play(marking, seed, drive, false);
+        const Played observed = play(marking, seed, drive, true);
+        ASSERT_GT(every.seen.size(), 100u);
+        EXPECT_EQ(observed.seen, every.seen);
+        EXPECT_EQ(observed.ticks, every.ticks);
+        EXPECT_EQ(observed.now, every.now);
+        // On the virtual clock runs form; on the real one a timer never ticks twice in one
+        // advance, so there every run is a single tick, and only idle pollers left parked
+        // save calls.
+        if (drive == Drive::VirtualInChunks) {
+          EXPECT_LT(observed.sinkCalls, every.sinkCalls);
+        } else {
+          EXPECT_LE(observed.sinkCalls, every.sinkCalls);
+        }
       }
     }
   }
@@ -158,7 +245,10 @@ TEST(SchedulerObserved, RunEndsBeforeTheNextOtherTickAndAtTheAdvancesEnd) {
       calls.push_back({s.now(), id, 1});
       if (id == Timer4) s.stop(Timer4);
     }
-    void onTicks(TimerId id, std::uint32_t n) override { calls.push_back({s.now(), id, n}); }
+    std::uint32_t onTicks(TimerId id, std::uint32_t n) override {
+      calls.push_back({s.now(), id, n});
+      return n;
+    }
     struct Call {
       Millis now;
       TimerId id;
@@ -181,6 +271,127 @@ TEST(SchedulerObserved, RunEndsBeforeTheNextOtherTickAndAtTheAdvancesEnd) {
   EXPECT_EQ(c.calls.back(), (Call{420, Timer1, 20}));
   EXPECT_EQ(s.nextDeadline(), 1020);
   EXPECT_EQ(s.ticksDelivered(), 34u);
+}
+
+// What a sink is handed, in order: single ticks and runs, each with now() when it came.
+struct Calls final : TickSink {
+  explicit Calls(Scheduler& s) : s(s) {}
+  struct Call {
+    Millis now;
+    TimerId id;
+    std::uint32_t count;
+    bool operator==(const Call&) const = default;
+  };
+  void onTick(TimerId id) override {
+    calls.push_back({s.now(), id, 1});
+    if (const auto it = actions.find(id); it != actions.end()) it->second();
+  }
+  std::uint32_t onTicks(TimerId id, std::uint32_t n) override {
+    calls.push_back({s.now(), id, n});
+    return id == stopsItselfAfter.first ? std::min(n, stopsItselfAfter.second) : n;
+  }
+  Scheduler& s;
+  std::vector<Call> calls;
+  std::map<TimerId, std::function<void()>> actions;
+  std::pair<TimerId, std::uint32_t> stopsItselfAfter{TimerId::kCount, 0};
+};
+
+void PrintTo(const Calls::Call& c, std::ostream* os) {
+  *os << timerName(c.id) << "@" << c.now << " x" << c.count;
+}
+
+// Seen by no one, a run is handed over when a stage stops its timer, inside that stage's
+// handler and before what it does next, with now() at the run's first tick.
+TEST(SchedulerObserved, ARunSeenByNoOneIsHandedOverWhereItsTimerStops) {
+  Scheduler s;
+  s.computeWhenObserved(Timer1, TimerSet{});
+  Calls c(s);
+  c.actions[Timer4] = [&] {
+    s.stop(Timer1);
+    c.calls.push_back({s.now(), Timer5, 0});  // what the stage writes after the stop
+    s.stop(Timer4);
+  };
+  s.setInterval(Timer4, 300);
+  s.enable(Timer1);
+  s.enable(Timer4);
+  s.setInterval(Timer8, 100);
+  s.enable(Timer8);  // ticks in between that do not see the run
+  c.actions[Timer8] = [&] {};
+  s.runUntil(1000, c);
+  using Call = Calls::Call;
+  EXPECT_EQ(c.calls, (std::vector<Call>{{100, Timer8, 1},
+                                        {200, Timer8, 1},
+                                        {300, Timer4, 1},
+                                        {30, Timer1, 9},
+                                        {300, Timer5, 0},
+                                        {300, Timer8, 1},
+                                        {400, Timer8, 1},
+                                        {500, Timer8, 1},
+                                        {600, Timer8, 1},
+                                        {700, Timer8, 1},
+                                        {800, Timer8, 1},
+                                        {900, Timer8, 1},
+                                        {1000, Timer8, 1}}));
+  EXPECT_EQ(s.ticksDelivered(), 20u);
+}
+
+// A run whose timer stopped itself partway had only the ticks it played: it is not armed
+// again, and the ticks after its stop are not counted.
+TEST(SchedulerObserved, ARunThatStopsItselfCountsTheTicksItPlayed) {
+  Scheduler s;
+  s.computeWhenObserved(Gungo);
+  Calls c(s);
+  c.stopsItselfAfter = {Gungo, 4};
+  c.actions[Timer8] = [&] { s.stop(Timer8); };
+  s.enable(Gungo);
+  s.setInterval(Timer8, 95);
+  s.enable(Timer8);
+  // The run's sink stops the timer, as a handler stopping itself would.
+  struct Stopping final : TickSink {
+    Calls& c;
+    Scheduler& s;
+    Stopping(Calls& c, Scheduler& s) : c(c), s(s) {}
+    void onTick(TimerId id) override { c.onTick(id); }
+    std::uint32_t onTicks(TimerId id, std::uint32_t n) override {
+      const std::uint32_t played = c.onTicks(id, n);
+      if (played < n) s.stop(id);
+      return played;
+    }
+  } sink(c, s);
+  s.runUntil(200, sink);
+  using Call = Calls::Call;
+  EXPECT_EQ(c.calls, (std::vector<Call>{{10, Gungo, 9}, {95, Timer8, 1}}));
+  EXPECT_FALSE(s.enabled(Gungo));
+  EXPECT_EQ(s.ticksDelivered(), 4u + 1u);
+  EXPECT_EQ(s.nextDeadline(), Scheduler::kNever);
+}
+
+// On the virtual clock a poller that does not see a run stays parked through its ticks and
+// looks 1 ms after a tick it does see, as it would have acted on every tick; one poller at a
+// time, or the scheduler refuses.
+TEST(SchedulerObserved, PollersStayParkedThroughTheRunsTheyDoNotSee) {
+  Scheduler s;
+  s.computeWhenObserved(Ttai2, TimerSet{});        // every 100 ms, seen by no one
+  s.computeWhenObserved(Timer2, TimerSet{Hit12});  // every 30 ms, seen by the poller
+  Calls c(s);
+  c.actions[Hit12] = [] {};  // finds nothing
+  s.enable(Ttai2);
+  s.enable(Hit12);
+  s.runUntil(250, c);
+  using Call = Calls::Call;
+  EXPECT_EQ(c.calls, (std::vector<Call>{{1, Hit12, 1}, {100, Ttai2, 2}}));
+  s.enable(Timer2);  // at 250
+  s.runUntil(320, c);
+  EXPECT_EQ(c.calls, (std::vector<Call>{{1, Hit12, 1},
+                                        {100, Ttai2, 2},
+                                        {280, Timer2, 1},
+                                        {281, Hit12, 1},
+                                        {310, Timer2, 1},
+                                        {311, Hit12, 1},
+                                        {300, Ttai2, 1}}));  // seen by no one: at the end
+  EXPECT_THROW(s.enable(Out12), std::logic_error);
+  s.stop(Hit12);
+  EXPECT_NO_THROW(s.enable(Out12));
 }
 
 // Marked while armed, a timer keeps its place in due order, also against the timers on the

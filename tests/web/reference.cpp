@@ -3,9 +3,10 @@
 // first games, and every phrase the narrator says meanwhile, each taken as soon as it is due,
 // as the page does.
 //
-//   quindaro_web_reference SEED GAMES
+//   quindaro_web_reference SEED GAMES [ja|en]
 //   game 1 5500 大大大      (the game, the machine's time its reels last changed, the reels)
-//   say 2100 リーチ 大      (the time the phrase was taken, the phrase)
+//   say 2100 リーチ だい    (the time the phrase was taken, the phrase, in the language asked
+//                           for, Japanese without one)
 //
 // A game ends where the next one begins: the games count rises as a game starts, so the
 // reels a game ends on are the last shown while the count still reads that game.
@@ -13,11 +14,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "board/board.h"
 #include "host/host.h"
+#include "narration/language.h"
 
 namespace quindaro {
 namespace {
@@ -68,12 +71,14 @@ bool parse(std::string_view text, T& value) {
 int main(int argc, char** argv) {
   std::uint64_t seed = 0;
   std::int64_t games = 0;
-  if (argc != 3 || !quindaro::parse(argv[1], seed) || !quindaro::parse(argv[2], games) ||
-      games < 1) {
-    std::cerr << "usage: quindaro_web_reference SEED GAMES\n";
+  const auto language =
+      argc == 4 ? quindaro::languageNamed(argv[3]) : std::optional(quindaro::Language::Japanese);
+  if (argc < 3 || argc > 4 || !quindaro::parse(argv[1], seed) || !quindaro::parse(argv[2], games) ||
+      games < 1 || !language) {
+    std::cerr << "usage: quindaro_web_reference SEED GAMES [ja|en]\n";
     return 2;
   }
-  quindaro::Host host(seed);
+  quindaro::Host host(seed, *language);
   quindaro::Watch watch(host.machine(), games);
   host.setTickObserver([&](quindaro::TimerId) { watch.beforeTick(); });
   host.clickStart(0);

@@ -1,12 +1,14 @@
-"""The page before Start against the window the Qt program draws offscreen, at 1x and 2x.
+"""The page before Start against the window the Qt program draws offscreen, at 1x and 2x, in
+a viewport of the client area's size (where the page shows the machine at scale 1).
 
 A screen reader must read the same items (a label, or labels read as one) in the same order
-in both; every label's and button's box must lie within 1 device pixel of the window's, and
-the two pictures must be alike pixel by pixel within the tolerance below: the Earth and every colour
-are the same, but the text is rasterised by two engines (Qt's and Chromium's) and the
-buttons are drawn by two toolkits, so their edges may differ.
+in both (read from Chromium's accessibility tree); every label's and button's box must lie
+within 1 device pixel of the window's, and the two pictures must be alike pixel by pixel within
+the tolerance below, in each engine: the Earth and every colour are the same, but the text is
+rasterised by two engines (Qt's and the browser's) and the buttons are drawn by two toolkits,
+so their edges may differ.
 
-    test_picture.py SITE_FOLDER WINDOW_PICTURE_PROGRAM [OUTPUT_FOLDER]
+    test_picture.py ENGINE SITE_FOLDER WINDOW_PICTURE_PROGRAM [OUTPUT_FOLDER]
 
 With an output folder, the pictures and their difference are kept there to look at.
 """
@@ -95,17 +97,21 @@ def window_picture(program, scale, folder):
         return Image.open(png).convert("RGB"), json.load(f)
 
 
-def page_picture(site, scale, folder):
-    with browser.Browser(scale=scale) as b:
+def page_picture(engine, site, scale, folder):
+    with browser.Browser(engine, scale=scale, viewport=browser.CLIENT) as b:
         b.open(site.url)
-        check(not b.console_errors(), "the console reported errors")
+        errors = b.console_errors()
+        check(not errors, f"the console reported {errors}")
+        # The Earth is drawn once it is decoded, which the fonts do not wait for.
+        b.async_script("const done = arguments[arguments.length - 1];"
+                       "document.getElementById('earth').decode().then(done, done);")
         boxes = b.script(PAGE_BOXES)
-        boxes["read"] = page_reading(b)
+        if engine == "chromium":
+            boxes["read"] = page_reading(b)
         # The focus frame is drawn around Start in both; the pointer is nowhere near.
         png = os.path.join(folder, f"page@{scale}x.png")
-        b.control("Kaku")  # the machine is laid out
         with open(png, "wb") as f:
-            f.write(b.driver.find_element("id", "machine").screenshot_as_png)
+            f.write(b.screenshot("#machine"))
         return Image.open(png).convert("RGB"), boxes
 
 
@@ -144,25 +150,28 @@ def compare_pixels(window, page, scale, folder):
           f"at {scale}x the mean difference is {mean:.2f} (at most {MAX_MEAN[scale]})")
 
 
-def test(folder, program, output):
+def test(engine, folder, program, output):
     with browser.Site(folder) as site:
         for scale in (1, 2):
             window, window_boxes = window_picture(program, scale, output)
-            page, page_boxes = page_picture(site, scale, output)
-            compare_reading(window_boxes, page_boxes["read"], scale)
+            page, page_boxes = page_picture(engine, site, scale, output)
+            if "read" in page_boxes:
+                compare_reading(window_boxes, page_boxes["read"], scale)
             compare_boxes(window_boxes, page_boxes, scale)
             compare_pixels(window, page, scale, output)
 
 
-def main(folder):
+def main(engine, folder):
     program = sys.argv[2]
     if len(sys.argv) > 3:
         os.makedirs(sys.argv[3], exist_ok=True)
-        test(folder, program, sys.argv[3])
+        test(engine, folder, program, sys.argv[3])
     else:
         with tempfile.TemporaryDirectory(prefix="quindaro-picture-") as output:
-            test(folder, program, output)
+            test(engine, folder, program, output)
 
 
 if __name__ == "__main__":
-    browser.run(main)
+    engine = sys.argv.pop(1)
+    check(engine in browser.ENGINES, f"no engine {engine!r}")
+    browser.run(lambda folder: main(engine, folder))

@@ -7,8 +7,8 @@ export const kDesktopColour = -1;
 
 export class Machine {
   // q: the instantiated module (createQuindaro's result). seed: a BigInt from 0 to 2^64 - 1,
-  // or null for the program's own draws.
-  constructor(q, seed = null) {
+  // or null for the program's own draws. language: what its narration speaks, 'ja' or 'en'.
+  constructor(q, seed = null, language = 'ja') {
     this.q = q;
     this.Face = q.Face;
     this.Align = q.Align;
@@ -17,9 +17,10 @@ export class Machine {
     // buttonCount.
     this.layout = q.layout();
     if (seed === null) {
-      this.m = new q.Machine();
+      this.m = new q.Machine(language);
     } else {
-      this.m = new q.Machine(Number((seed >> 32n) & 0xffffffffn), Number(seed & 0xffffffffn));
+      this.m = new q.Machine(Number((seed >> 32n) & 0xffffffffn), Number(seed & 0xffffffffn),
+                             language);
     }
     this.names = [];
     for (let id = 0; id < this.layout.controlCount; ++id) this.names.push(q.controlName(id));

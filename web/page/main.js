@@ -2,6 +2,10 @@
 //
 //   index.html            plays as the program does, with draws of its own
 //   index.html?seed=N     plays the seed's games, as `quindaro --seed N` does
+//   index.html?narration=ja|en   narrates in Japanese or English (as `quindaro --narration`),
+//                         not in the browser's first language
+import { Calm } from './calm.js';
+import { fit } from './fit.js';
 import { Host } from './host.js';
 import { Machine } from './machine.js';
 import { View } from './view.js';
@@ -42,24 +46,43 @@ function say(element, text) {
   element.hidden = false;
 }
 
+// The module's options: its WebAssembly, if index.html has already fetched it.
+async function earlyWasm() {
+  const response = await window.quindaroWasm;
+  if (!response || !response.ok) return {};
+  return { wasmBinary: await response.arrayBuffer() };
+}
+
 async function main() {
   const message = document.getElementById('message');
-  const q = await window.createQuindaro();
+  const q = await window.createQuindaro(await earlyWasm());
   const asked = askedSeed(q, window.location.search);
   if (asked.error) {
     say(message, asked.error);
     return;
   }
-  const machine = new Machine(q, asked.seed);
+  const params = new URLSearchParams(window.location.search);
+  let language = q.languageFromTags(navigator.languages || [navigator.language || '']);
+  if (params.has('narration')) {
+    language = q.languageNamed(params.get('narration'));
+    if (language === null) {
+      say(message, 'The narration must be ja (Japanese) or en (English).');
+      return;
+    }
+  }
+  const machine = new Machine(q, asked.seed, language);
   document.title = machine.layout.caption;
   const root = document.getElementById('machine');
   const narration = document.getElementById('narration');
+  // A screen reader reads the phrases in their own language's voice.
+  narration.lang = language;
   const homePage = webAddress(machine.layout.homePage);
 
   let host = null;
   const end = () => {
     // A page cannot close its tab: the machine stops for good and says so.
     host.end();
+    calm.stop();
     root.hidden = true;
     say(message, `${machine.layout.caption} has ended. Reload the page to play again.`);
   };
@@ -69,7 +92,18 @@ async function main() {
     // The machine plays on whatever the browser makes of the request.
     () => { if (homePage) window.open(homePage, '_blank', 'noopener'); },
   ];
-  const view = new View(machine, root, document.getElementById('earth'), (b) => buttons[b]());
+  const lessMotion = window.matchMedia('(prefers-reduced-motion: reduce)');
+  let view = null;
+  const calm = new Calm({
+    active: () => lessMotion.matches,
+    show: (ids) => view.show(ids),
+    now: () => performance.now(),
+    setTimer: (callback, ms) => window.setTimeout(callback, ms),
+    clearTimer: (handle) => window.clearTimeout(handle),
+  });
+  // Asked for more motion again, the machine shows at once what it held.
+  lessMotion.addEventListener('change', () => calm.release());
+  view = new View(machine, root, document.getElementById('earth'), (b) => buttons[b](), calm);
   host = new Host(machine, {
     now: () => performance.now(),
     setTimer: (callback, ms) => window.setTimeout(callback, ms),
@@ -82,6 +116,9 @@ async function main() {
   visibility();
 
   root.hidden = false;
+  // Fitted before it is focused: until then the machine is unseen, and an unseen button
+  // cannot take the focus.
+  fit();
   // Start holds the focus when the machine appears, as in the window.
   view.buttons[0].focus({ preventScroll: true });
 }

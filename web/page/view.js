@@ -43,6 +43,21 @@ function darker(value) {
   return (channel(16) << 16) | (channel(8) << 8) | channel(0);
 }
 
+// A button that is done (Start once the machine plays) says so and takes no press, but keeps
+// the focus: a disabled element would drop it to the page, where a screen reader then reads
+// the whole machine, and a second press of the space bar could reach End.
+function setEnabled(button, on) {
+  if (on) {
+    button.removeAttribute('aria-disabled');
+  } else {
+    button.setAttribute('aria-disabled', 'true');
+  }
+}
+
+function enabled(button) {
+  return button.getAttribute('aria-disabled') !== 'true';
+}
+
 function applyFont(style, font, Face) {
   style.fontFamily = family(font, Face);
   style.fontWeight = weight(font, Face);
@@ -50,15 +65,29 @@ function applyFont(style, font, Face) {
   style.fontSize = `${pixelSize(font)}px`;
 }
 
+// A circle's box: the largest square centred in its rectangle.
+function circleBox(r) {
+  const d = Math.min(r.width, r.height);
+  return { left: r.left + (r.width - d) / 2, top: r.top + (r.height - d) / 2, width: d, height: d };
+}
+
+function placeKey(r) {
+  return `${r.left},${r.top},${r.width},${r.height}`;
+}
+
 export class View {
   // machine: a Machine; root: the element that becomes the client area; buttons: callbacks
-  // for the three buttons in focus order (Start, End, HP).
-  constructor(machine, root, picture, onButton) {
+  // for the three buttons in focus order (Start, End, HP); calm: a Calm (calm.js) that holds
+  // what changes by itself in colour or in being shown, or null to show every change as it
+  // comes.
+  constructor(machine, root, picture, onButton, calm = null) {
     this.machine = machine;
     this.root = root;
+    this.calm = calm;
     const layout = machine.layout;
     this.px = (twips) => twips / layout.twipsPerPixel;
     this.elements = new Map();
+    this.placed = new Map(); // id -> the rectangle it is shown at (placeKey)
     this.readable = new Map();
     this.buttons = [];
 
@@ -115,8 +144,8 @@ export class View {
       button.style.zIndex = top;
       button.style.backgroundColor = cssColour(face.back);
       button.style.setProperty('--bevel', cssColour(darker(face.back)));
-      button.disabled = !face.enabled;
-      button.addEventListener('click', () => onButton(b));
+      setEnabled(button, face.enabled);
+      button.addEventListener('click', () => { if (enabled(button)) onButton(b); });
       this.buttons.push(button);
       root.appendChild(button);
     }
@@ -137,7 +166,9 @@ export class View {
   // labels themselves are hidden from readers.
   readItem(item) {
     const m = this.machine;
-    item.element.textContent = m.readingText(item.index);
+    // Only a change is written: every write would tell a screen reader the item changed.
+    const text = m.readingText(item.index);
+    if (item.element.textContent !== text) item.element.textContent = text;
     if (item.members.some((id) => this.readableLabel(m.label(id)))) {
       item.element.removeAttribute('aria-hidden');
     } else {
@@ -152,12 +183,13 @@ export class View {
     style.height = `${this.px(rect.height)}px`;
   }
 
-  // Whether a label is read out: shown, with a caption, and inside the client area (the
-  // parked group words and the curtain beyond the right edge are not), as in the window.
+  // Whether a label is read out: read (shown, or the blinking kakuhen caption), with a caption,
+  // and inside the client area (the parked group words and the curtain beyond the right edge
+  // are not), as in the window.
   readableLabel(label) {
     const r = label.rect;
     const px = (t) => Math.round(this.px(t));
-    return label.visible && label.caption !== '' &&
+    return label.read && label.caption !== '' &&
         px(r.left + r.width) > 0 && px(r.left) < px(this.machine.layout.clientWidth) &&
         px(r.top + r.height) > 0 && px(r.top) < px(this.machine.layout.clientHeight);
   }
@@ -171,12 +203,16 @@ export class View {
       applyFont(style, label.font, this.machine.Face);
     }
     this.place(style, label.rect);
+    this.placed.set(Number(element.dataset.id), placeKey(label.rect));
     // One line as tall as the label: its baseline then sits where the window puts it, the
     // line's glyph box centred in the label.
     style.lineHeight = `${this.px(label.rect.height)}px`;
     style.color = cssColour(label.fore);
     style.backgroundColor = label.opaque ? cssColour(label.back) : 'transparent';
-    style.display = label.visible ? '' : 'none';
+    // A label hidden but still read (the kakuhen caption between its blinks) stays in the page,
+    // unseen, so a screen reader keeps it.
+    style.display = label.read ? '' : 'none';
+    style.opacity = label.visible ? '' : '0';
     if (element.textContent !== label.caption) element.textContent = label.caption;
     const item = this.itemOf.get(Number(element.dataset.id));
     const readable = item.members.length === 1 && this.readableLabel(label);
@@ -188,22 +224,34 @@ export class View {
   }
 
   styleCircle(element, circle) {
-    const r = circle.rect;
-    const d = Math.min(r.width, r.height);
-    this.place(element.style, {
-      left: r.left + (r.width - d) / 2,
-      top: r.top + (r.height - d) / 2,
-      width: d,
-      height: d,
-    });
+    this.place(element.style, circleBox(circle.rect));
+    this.placed.set(Number(element.dataset.id), placeKey(circle.rect));
     element.style.backgroundColor = cssColour(circle.fill);
   }
 
-  // Shows what the machine changed since the last call.
+  // Whether a control changed only in colour or in being shown: its caption and place are
+  // the ones it shows.
+  changedInLookOnly(id) {
+    const m = this.machine;
+    if (!m.isLabel(id)) return this.placed.get(id) === placeKey(m.circle(id).rect);
+    const label = m.label(id);
+    return this.elements.get(id).textContent === label.caption &&
+        this.placed.get(id) === placeKey(label.rect);
+  }
+
+  // Shows what the machine changed since the last call (what the calm holds, later).
   update() {
+    const changes = this.machine.takeChanges();
+    this.show(this.calm ? changes.filter((id) => !(this.changedInLookOnly(id) &&
+                                                   this.calm.hold(id))) : changes);
+    this.updateButtons();
+  }
+
+  // Shows the controls as the machine has them now.
+  show(ids) {
     const m = this.machine;
     const items = new Set();
-    for (const id of m.takeChanges()) {
+    for (const id of ids) {
       const element = this.elements.get(id);
       if (m.isLabel(id)) {
         this.styleLabel(element, m.label(id), false);
@@ -214,14 +262,14 @@ export class View {
       }
     }
     for (const item of items) this.readItem(item);
+  }
+
+  updateButtons() {
+    const m = this.machine;
     if (m.takeButtonsChanged()) {
       for (let b = 0; b < this.buttons.length; ++b) {
         const button = this.buttons[b];
-        const enabled = m.button(b).enabled;
-        // A disabled Start would drop the focus to the page; the machine takes it instead,
-        // so that a second press of the space bar never reaches End.
-        if (!enabled && document.activeElement === button) this.root.focus({ preventScroll: true });
-        button.disabled = !enabled;
+        setEnabled(button, m.button(b).enabled);
       }
     }
   }

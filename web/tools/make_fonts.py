@@ -77,9 +77,13 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         for name, package, path, number, family in FONTS:
             subset = pathlib.Path(work) / f"{name}.otf"
+            # pyftsubset's own choice of layout features (kerning, ligatures, marks and the
+            # like): the page sets one horizontal line unkerned, as the window does, and the
+            # rest (vertical forms, alternates) took a third of the bytes. The hinting stays:
+            # the browsers use it, and the glyphs then sit on the window's pixels.
             subprocess.run(["pyftsubset", path, f"--font-number={number}",
                             f"--text-file={characters}", f"--output-file={subset}",
-                            "--layout-features=*", "--notdef-outline"], check=True)
+                            "--notdef-outline"], check=True)
             font = TTFont(subset)
             rename(font, family)
             font.flavor = "woff2"

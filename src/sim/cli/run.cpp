@@ -138,9 +138,9 @@ Command addRunCommand(CLI::App& program, Outputs& outputs) {
           ->check(nonEmpty());
   program.add_flag("--quiet,-q", o->quiet, "No progress line on standard error");
   program.add_flag("--every-tick", o->everyTick,
-                   "Deliver every tick of the reels' spin to its handler, as the window does, "
-                   "instead of computing a run of them when something looks (slower, for "
-                   "checking: the counts and the report are the same)");
+                   "Deliver every tick to its handler, as the window does, instead of "
+                   "computing the runs of the display-only timers when something looks "
+                   "(slower, for checking: the counts and the report are the same)");
   addOutputOptions(program, outputs);
   return {&program, [o, shard, &outputs] {
             o->shardGiven = shard->count() > 0;

@@ -1,6 +1,7 @@
 #include "sim/engine/atomic_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,12 +26,27 @@ std::string directoryOf(const std::string& path) {
   return parent.empty() ? "." : parent.string();
 }
 
-// The file an output path names, with every symbolic link followed.
+// The file an output path names: every symbolic link followed, also one whose target does not
+// exist yet, so that a link to a new name is written through rather than replaced. A relative
+// link is read from the link's directory, as the system reads it; a loop of links is refused
+// after as many hops as the system takes (ELOOP).
 std::string targetOf(const std::string& path) {
-  std::error_code error;
-  const std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
-  if (error) fail("write", path, error.value());
-  return target.string();
+  constexpr int kMostHops = 40;
+  std::filesystem::path name = path;
+  for (int hops = 0;; ++hops) {
+    struct stat info {};
+    if (::lstat(name.c_str(), &info) != 0) {
+      if (errno == ENOENT) break;  // a new name
+      fail("write", path, errno);
+    }
+    if (!S_ISLNK(info.st_mode)) break;
+    if (hops == kMostHops) fail("write", path, ELOOP);
+    std::error_code error;
+    const std::filesystem::path link = std::filesystem::read_symlink(name, error);
+    if (error) fail("write", path, error.value());
+    name = link.is_absolute() ? link : name.parent_path() / link;
+  }
+  return name.string();
 }
 
 // Refuses a target that exists and is not a regular file, or that may not be written. Root
@@ -55,8 +71,11 @@ void checkTarget(const std::string& path, const std::string& target) {
 int createTemporary(const std::string& path, const std::string& target, std::vector<char>& name) {
   const std::filesystem::path t(target);
   // A hidden name beside the target, so the rename stays within one file system.
-  const std::string pattern =
-      (t.parent_path() / ("." + t.filename().string() + ".XXXXXX")).string();
+  // Appended rather than "." + ...: GCC 12 warns falsely (-Wrestrict) of the inlined insert.
+  std::string hidden(1, '.');
+  hidden += t.filename().string();
+  hidden += ".XXXXXX";
+  const std::string pattern = (t.parent_path() / hidden).string();
   name.assign(pattern.begin(), pattern.end());
   name.push_back('\0');
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
@@ -85,6 +104,18 @@ class Temporary {
   std::string name_;
   int fd_ = -1;
   bool kept_ = false;
+};
+
+// Closes a descriptor however the reading ends.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() { ::close(fd_); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+
+ private:
+  int fd_;
 };
 
 mode_t usualMode() {
@@ -127,33 +158,58 @@ void writeFileAtomically(const std::string& path, std::string_view bytes) {
   }
 }
 
-std::string readFile(const std::string& path, std::size_t most) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::string readFile(const std::string& path, std::size_t most, std::chrono::milliseconds quiet) {
+  // Opened without waiting: opening a pipe that no program writes to waits for a writer, for
+  // ever if none comes.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) fail("read", path, errno);
-  std::string content;
+  const Descriptor file(fd);
   struct stat info {};
-  // A file known to be too large is refused before its first byte; a device or a pipe once
-  // it has given too much.
-  const bool tooLarge = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-                        static_cast<std::uint64_t>(info.st_size) > most;
-  char buffer[1 << 16];
-  while (true) {
-    if (tooLarge || content.size() > most) {
-      ::close(fd);
-      throw FileError("cannot read " + shownPath(path) + ": larger than " +
-                      std::to_string(most >> 20) + " MiB, which no results file comes near");
-    }
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      fail("read", path, error);
-    }
-    if (n == 0) break;
-    content.append(buffer, static_cast<std::size_t>(n));
+  if (::fstat(fd, &info) != 0) fail("read", path, errno);
+  if (S_ISDIR(info.st_mode)) fail("read", path, EISDIR);
+  const bool regular = S_ISREG(info.st_mode);
+  const bool pipe = S_ISFIFO(info.st_mode);
+  // A file known to be too large is refused before its first byte; a pipe or a device once it
+  // has given too much.
+  const auto tooLarge = [&] {
+    return FileError("cannot read " + shownPath(path) + ": larger than " +
+                     std::to_string(most >> 20) + " MiB, which no results file comes near");
+  };
+  if (regular && static_cast<std::uint64_t>(info.st_size) > most) throw tooLarge();
+  // A file is read as it is, and a pipe as long as its writer lives: once opened, a pipe with
+  // no writer reads as ended at once. A device (a terminal, a serial line) may never give a
+  // byte, so each of its reads has a deadline.
+  const bool deadline = !regular && !pipe;
+  if (!deadline && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    fail("read", path, errno);
   }
-  ::close(fd);
+  std::string content;
+  std::vector<char> buffer(1 << 16);
+  try {
+    while (true) {
+      if (content.size() > most) throw tooLarge();
+      if (deadline) {
+        pollfd ready{fd, POLLIN, 0};
+        const int n = ::poll(&ready, 1, static_cast<int>(quiet.count()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) fail("read", path, errno);
+        if (n == 0) {
+          throw FileError("cannot read " + shownPath(path) + ": nothing came from it for " +
+                          std::to_string(quiet.count() / 1000) + " s");
+        }
+      }
+      const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n < 0) fail("read", path, errno);
+      if (n == 0) break;
+      content.append(buffer.data(), static_cast<std::size_t>(n));
+    }
+  } catch (const std::bad_alloc&) {
+    throw FileError("cannot read " + shownPath(path) + ": out of memory");
+  }
+  if (pipe && content.empty()) {
+    throw FileError("cannot read " + shownPath(path) + ": nothing was written to the pipe");
+  }
   return content;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -7,6 +8,9 @@
 #include <string_view>
 
 namespace quindaro::sim {
+
+// How long a device read as a file may give nothing before it is refused.
+inline constexpr std::chrono::milliseconds kQuietestDevice{10'000};
 
 // A file that could not be read or written, with the path and the system's reason.
 struct FileError : std::runtime_error {
@@ -23,9 +27,11 @@ struct FileError : std::runtime_error {
 // file it names is replaced and the link stays a link.
 void writeFileAtomically(const std::string& path, std::string_view bytes);
 
-// The whole content of a file; one that holds more than `most` bytes (or a device that never
-// ends) is refused once that many have been read.
-std::string readFile(const std::string& path, std::size_t most = SIZE_MAX);
+// The whole content of a file or a pipe; one that holds more than `most` bytes is refused
+// once that many have been read. A pipe that no program writes to is refused at once, never
+// waited on; a device that gives nothing for `quiet` is refused then.
+std::string readFile(const std::string& path, std::size_t most = SIZE_MAX,
+                     std::chrono::milliseconds quiet = kQuietestDevice);
 
 // Fails early, before a long run, when writeFileAtomically(path) would fail at its end: it
 // checks the target as that does, and creates and removes a temporary file where that would.

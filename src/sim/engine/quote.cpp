@@ -92,7 +92,11 @@ std::string escaped(std::string_view text, std::size_t most) {
 }
 
 std::string inQuotes(std::string_view text, std::size_t most) {
-  return "\"" + escaped(text, most) + "\"";
+  // Appended rather than "\"" + ...: GCC 12 warns falsely (-Wrestrict) of the inlined insert.
+  std::string quoted(1, '"');
+  quoted += escaped(text, most);
+  quoted += '"';
+  return quoted;
 }
 
 }  // namespace quindaro::sim

@@ -1,9 +1,13 @@
 #include "sim/engine/results_json.h"
 
-#include <charconv>
-#include <limits>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <new>
+#include <utility>
 
 #include "sim/engine/int128.h"
+#include "sim/engine/json_reader.h"
 #include "sim/engine/quote.h"
 
 namespace quindaro::sim {
@@ -11,7 +15,6 @@ namespace quindaro::sim {
 namespace {
 
 using ordered_json = nlohmann::ordered_json;
-using json = nlohmann::json;
 
 constexpr std::string_view kFormat = "quindaro-sim results";
 // No game is anywhere near this long; a larger key means a damaged file, and would otherwise
@@ -91,188 +94,6 @@ ordered_json countsJson(const Tally& t) {
   };
 }
 
-// Reading: every value is checked for its type and range, with the path in the message.
-class Reader {
- public:
-  [[noreturn]] static void fail(const std::string& path, const std::string& what) {
-    throw ResultsFileError(path + ": " + what);
-  }
-
-  static const json& at(const json& object, const std::string& path, const char* key) {
-    if (!object.is_object()) fail(path, "is not an object");
-    const auto it = object.find(key);
-    if (it == object.end()) fail(path, std::string("has no \"") + key + "\"");
-    return *it;
-  }
-
-  static const json& array(const json& j, const std::string& path, std::size_t size = kAnySize) {
-    if (!j.is_array()) fail(path, "is not a list");
-    if (size != kAnySize && j.size() != size) {
-      fail(path, "has " + std::to_string(j.size()) + " entries, not " + std::to_string(size));
-    }
-    return j;
-  }
-
-  static std::uint64_t count(const json& j, const std::string& path) {
-    if (!j.is_number_unsigned()) fail(path, "is not a whole number of at least 0");
-    return j.get<std::uint64_t>();
-  }
-
-  static void range(std::uint64_t value, std::uint64_t least, std::uint64_t most,
-                    const std::string& path) {
-    if (value < least || value > most) {
-      fail(path, std::to_string(value) + " is out of range (" + std::to_string(least) + " to " +
-                     std::to_string(most) + ")");
-    }
-  }
-
-  static std::int64_t integer(const json& j, const std::string& path) {
-    if (j.is_number_unsigned()) {
-      if (j.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
-        fail(path, "is too large");
-      return static_cast<std::int64_t>(j.get<std::uint64_t>());
-    }
-    if (!j.is_number_integer()) fail(path, "is not a whole number");
-    return j.get<std::int64_t>();
-  }
-
-  static Int128 wide(const json& j, const std::string& path) {
-    if (!j.is_string()) fail(path, "is not a decimal string");
-    const auto value = int128FromText(j.get_ref<const std::string&>());
-    if (!value) fail(path, "is not a 128-bit whole number");
-    return *value;
-  }
-
-  static Histogram histogram(const json& j, const std::string& path) {
-    if (!j.is_object()) fail(path, "is not an object");
-    Histogram h;
-    for (const auto& [text, n] : j.items()) {
-      std::int64_t key = 0;
-      const char* end = text.data() + text.size();
-      const auto parsed = std::from_chars(text.data(), end, key);
-      // Only the shortest decimal form, so no two spellings can name one key.
-      if (parsed.ec != std::errc() || parsed.ptr != end || std::to_string(key) != text) {
-        fail(path, "has a key " + inQuotes(text) + " that is not a whole number");
-      }
-      h.emplace(key, count(n, path + "." + text));
-    }
-    return h;
-  }
-
-  static std::vector<SessionSpan> spans(const json& j, const std::string& path,
-                                        std::uint64_t sessions) {
-    std::vector<SessionSpan> list;
-    for (const json& pair : array(j, path)) {
-      array(pair, path + " entry", 2);
-      const SessionSpan span{count(pair[0], path), count(pair[1], path)};
-      if (span.first > span.last || span.last >= sessions) {
-        fail(path, "has a span outside sessions 0 to " + std::to_string(sessions - 1));
-      }
-      if (!list.empty() && span.first <= list.back().last + 1) fail(path, "is not in order");
-      list.push_back(span);
-    }
-    return list;
-  }
-
-  static constexpr std::size_t kAnySize = std::numeric_limits<std::size_t>::max();
-};
-
-bool covers(const std::vector<SessionSpan>& spans, std::uint64_t session) {
-  for (const SessionSpan& span : spans) {
-    if (span.first <= session && session <= span.last) return true;
-  }
-  return false;
-}
-
-bool within(const std::vector<SessionSpan>& inner, const std::vector<SessionSpan>& outer) {
-  for (const SessionSpan& span : inner) {
-    bool inside = false;
-    for (const SessionSpan& o : outer)
-      inside = inside || (o.first <= span.first && span.last <= o.last);
-    if (!inside) return false;
-  }
-  return true;
-}
-
-void readMoments(const json& j, Moments& m) {
-  using R = Reader;
-  const std::string path = "counts.batches";
-  m.batches = R::count(R::at(j, path, "count"), path + ".count");
-  const json& names = R::array(R::at(j, path, "figures"), path + ".figures", kVars);
-  for (int v = 0; v < kVars; ++v) {
-    if (names[static_cast<std::size_t>(v)] != varName(static_cast<Var>(v))) {
-      R::fail(path + ".figures", "are not the figures this program counts");
-    }
-  }
-  const json& sums = R::array(R::at(j, path, "sums"), path + ".sums", kVars);
-  for (std::size_t v = 0; v < kVars; ++v) m.sums[v] = R::integer(sums[v], path + ".sums");
-  const json& rows = R::array(R::at(j, path, "products"), path + ".products", kVars);
-  for (int i = 0; i < kVars; ++i) {
-    const json& row = R::array(rows[static_cast<std::size_t>(i)], path + ".products",
-                               static_cast<std::size_t>(i + 1));
-    for (int k = 0; k <= i; ++k) {
-      m.products[static_cast<std::size_t>(Moments::at(i, k))] =
-          R::wide(row[static_cast<std::size_t>(k)], path + ".products");
-    }
-  }
-}
-
-void readCounts(const json& c, std::uint64_t gamesPerSession, Tally& t) {
-  using R = Reader;
-  readMoments(R::at(c, "counts", "batches"), t.moments);
-
-  for (const auto& [ms, n] :
-       R::histogram(R::at(c, "counts", "game_lengths_ms"), "counts.game_lengths_ms")) {
-    if (ms < 0 || ms > kLongestGameKept)
-      R::fail("counts.game_lengths_ms", "has a length out of range");
-    t.gameLengths.resize(std::max(t.gameLengths.size(), static_cast<std::size_t>(ms) + 1));
-    t.gameLengths[static_cast<std::size_t>(ms)] = n;
-  }
-
-  const json& chains = R::at(c, "counts", "chains");
-  t.chains = R::histogram(R::at(chains, "counts.chains", "completed"), "counts.chains.completed");
-  t.unfinishedChains =
-      R::count(R::at(chains, "counts.chains", "unfinished"), "counts.chains.unfinished");
-
-  const json& droughts = R::at(c, "counts", "droughts");
-  for (int mode = 0; mode < kModeCount; ++mode) {
-    const std::string path = std::string("counts.droughts.") + modeKey(mode);
-    const json& d = R::at(droughts, "counts.droughts", modeKey(mode));
-    DroughtCounts& counts = t.droughts[mode];
-    counts.completed = R::histogram(R::at(d, path, "completed"), path + ".completed");
-    counts.censored = R::count(R::at(d, path, "censored"), path + ".censored");
-    counts.longestCensored = R::integer(R::at(d, path, "longest_censored"), path);
-    const json& eligible = R::array(R::at(d, path, "eligible"), path, kDroughtMarks.size());
-    const json& reached = R::array(R::at(d, path, "reached"), path, kDroughtMarks.size());
-    for (std::size_t k = 0; k < kDroughtMarks.size(); ++k) {
-      counts.eligible[k] = R::count(eligible[k], path + ".eligible");
-      counts.reached[k] = R::count(reached[k], path + ".reached");
-    }
-  }
-
-  const std::string path = "counts.sessions";
-  const json& s = R::at(c, "counts", "sessions");
-  t.sessions = R::count(R::at(s, path, "complete"), path + ".complete");
-  t.finalBalances = R::histogram(R::at(s, path, "final_balances"), path + ".final_balances");
-  t.balanceSum = R::wide(R::at(s, path, "balance_sum"), path + ".balance_sum");
-  t.balanceSquares = R::wide(R::at(s, path, "balance_squares"), path + ".balance_squares");
-  const SlumpGrid grid = SlumpGrid::forGames(gamesPerSession);
-  const json& checkpoints =
-      R::array(R::at(s, path, "checkpoints"), path + ".checkpoints", grid.games.size());
-  for (const json& h : checkpoints) t.checkpoints.push_back(R::histogram(h, path + ".checkpoints"));
-  for (const json& sample : R::array(R::at(s, path, "samples"), path + ".samples")) {
-    const std::uint64_t session = R::count(R::at(sample, path + ".samples", "session"), path);
-    if (session >= kSampleSessions) R::fail(path + ".samples", "holds a session not sampled");
-    std::vector<std::int64_t> balances;
-    for (const json& b :
-         R::array(R::at(sample, path + ".samples", "balances"), path, grid.games.size())) {
-      balances.push_back(R::integer(b, path + ".samples"));
-    }
-    if (!t.samples.emplace(session, std::move(balances)).second)
-      R::fail(path + ".samples", "repeats a session");
-  }
-}
-
 }  // namespace
 
 std::string resultsDocument(const Results& results, const ordered_json& report) {
@@ -299,95 +120,358 @@ std::string resultsDocument(const Results& results, const ordered_json& report) 
 
 namespace {
 
-// nlohmann's message without its "[json.exception.parse_error.101] " tag, and with the text
-// it quotes (what it last read, a number too large), which may be any part of the file, cut
-// short and escaped.
-std::string parseErrorText(const json::exception& e) {
-  std::string_view what = e.what();
-  if (const std::size_t tag = what.find("] ");
-      !what.empty() && what[0] == '[' && tag != what.npos) {
-    what.remove_prefix(tag + 2);
-  }
-  const std::size_t first = what.find('\'');
-  const std::size_t last = what.rfind('\'');
-  if (first == last) return escaped(what, 200);
-  return escaped(what.substr(0, first), 200) + inQuotes(what.substr(first + 1, last - first - 1)) +
-         escaped(what.substr(last + 1), 200);
+using shaped::Budget;
+using shaped::Count;
+using shaped::Fields;
+using shaped::Integer;
+using shaped::List;
+using shaped::Node;
+using shaped::Reader;
+using shaped::Text;
+using shaped::Wide;
+
+// Lists whose length follows from the run (about 200 checkpoints), read before the run is
+// known: none comes near this.
+constexpr std::size_t kMostListed = 1'000;
+
+[[noreturn]] void fail(const std::string& path, const std::string& what) {
+  throw ResultsFileError(path + ": " + what);
 }
 
-Results readDocument(const json& doc) {
-  using R = Reader;
-  const json& format = R::at(doc, "the document", "format");
-  if (!format.is_string() || format.get_ref<const std::string&>() != kFormat) {
-    R::fail("the document", "is not a quindaro-sim results file");
+void range(std::uint64_t value, std::uint64_t least, std::uint64_t most, const std::string& path) {
+  if (value < least || value > most) {
+    fail(path, std::to_string(value) + " is out of range (" + std::to_string(least) + " to " +
+                   std::to_string(most) + ")");
   }
-  Results results;
-  const json& version = R::at(doc, "the document", "version");
-  if (!version.is_string()) R::fail("version", "is not a text");
-  results.run.version = version.get<std::string>();
-  const json& run = R::at(doc, "the document", "run");
-  results.run.seed = R::count(R::at(run, "run", "seed"), "run.seed");
-  results.run.gamesPerSession =
-      R::count(R::at(run, "run", "games_per_session"), "run.games_per_session");
-  results.run.sessions = R::count(R::at(run, "run", "sessions"), "run.sessions");
-  // Before anything is made from them: the slump grid's size follows the games per session.
-  R::range(results.run.gamesPerSession, 1, kMostGames, "run.games_per_session");
-  R::range(results.run.sessions, 1, kMostSessions, "run.sessions");
-  if (results.run.gamesPerSession > kMostGamesInAll / results.run.sessions) {
-    R::fail("run", "has more than " + std::to_string(kMostGamesInAll) + " games in all");
-  }
-  if (results.run.version != QUINDARO_VERSION) {
-    // Counts are only comparable between runs of the same machine and the same counting.
-    R::fail("version",
-            "is " + inQuotes(results.run.version) + ", and this program is " + QUINDARO_VERSION);
-  }
-  if (R::at(doc, "the document", "parameters") !=
-      json::parse(parametersJson(results.run.gamesPerSession).dump())) {
-    R::fail("parameters", "differ from those of this program");
+}
+
+// The parameters as a file gives them, to be compared with the program's own.
+struct Parameters {
+  std::uint64_t batchGames = 0;
+  std::vector<std::int64_t> droughtMarks;
+  std::uint64_t sampleSessions = 0;
+  std::vector<std::uint64_t> slumpCheckpoints;
+  std::int64_t slumpBinWidth = 0;
+
+  bool operator==(const Parameters&) const = default;
+};
+
+Parameters programParameters(std::uint64_t gamesPerSession) {
+  const SlumpGrid grid = SlumpGrid::forGames(gamesPerSession);
+  return {kBatchGames,
+          {kDroughtMarks.begin(), kDroughtMarks.end()},
+          kSampleSessions,
+          grid.games,
+          grid.binWidth};
+}
+
+// The shape of a results document, read straight into the results: every value is checked
+// for its type as it comes, and what depends on the run (ranges, sizes, invariants) once the
+// whole document is read. The report is skipped, since a merge derives its own.
+class DocumentShape {
+ public:
+  DocumentShape(Results& r, std::uint64_t mostEntries) : budget_(mostEntries) {
+    root_ = &document(r);
   }
 
-  const std::uint64_t sessions = results.run.sessions;
-  const json& coverage = R::at(doc, "the document", "coverage");
-  Coverage& c = results.coverage;
-  c.assigned = R::spans(R::at(coverage, "coverage", "assigned"), "coverage.assigned", sessions);
-  c.complete = R::spans(R::at(coverage, "coverage", "complete"), "coverage.complete", sessions);
-  if (!within(c.complete, c.assigned))
-    R::fail("coverage.complete", "lies outside coverage.assigned");
-  for (const auto& [session, games] :
-       R::histogram(R::at(coverage, "coverage", "cut"), "coverage.cut")) {
-    const auto index = static_cast<std::uint64_t>(session);
-    if (session < 0 || !covers(c.assigned, index) || covers(c.complete, index) || games == 0 ||
-        games >= results.run.gamesPerSession) {
-      R::fail("coverage.cut", "lists a session that cannot have been cut short");
+  Node& root() { return *root_; }
+  const Parameters& parameters() const { return parameters_; }
+  const Histogram& gameLengths() const { return gameLengths_; }
+  const Histogram& cut() const { return cut_; }
+  // The sessions the file says are missing, when it says so.
+  const std::vector<SessionSpan>* missing() const {
+    return coverage_->has("missing") ? &missing_ : nullptr;
+  }
+
+ private:
+  template <typename N, typename... Args>
+  N& make(Args&&... args) {
+    nodes_.push_back(std::make_unique<N>(std::forward<Args>(args)...));
+    return static_cast<N&>(*nodes_.back());
+  }
+  template <typename N, typename T>
+  N& into(T& target) {
+    N& node = make<N>();
+    node.into = &target;
+    return node;
+  }
+  Node& counts(Histogram& h) {
+    auto& node = make<shaped::Counts>(budget_);
+    node.into = &h;
+    return node;
+  }
+  // A list of exactly `size` values, the i-th read into `at(i)`.
+  template <typename N, typename T>
+  Node& fixed(std::size_t size, std::function<T&(std::size_t)> at) {
+    N& value = make<N>();
+    return make<List>(size, true, [&value, at](Reader&, std::size_t i) -> Node& {
+      value.into = &at(i);
+      return value;
+    });
+  }
+  // A list of at most kMostListed values, appended to `list`.
+  template <typename N, typename T>
+  Node& appended(std::vector<T>& list) {
+    N& value = make<N>();
+    return make<List>(kMostListed, false, [&value, &list](Reader&, std::size_t i) -> Node& {
+      if (i == 0) list.clear();
+      value.into = &list.emplace_back();
+      return value;
+    });
+  }
+  // [[first, last], ...]: each span one entry of the budget.
+  Node& spans(std::vector<SessionSpan>& list) {
+    Node& pair = fixed<Count, std::uint64_t>(2, [&list](std::size_t k) -> std::uint64_t& {
+      return k == 0 ? list.back().first : list.back().last;
+    });
+    return make<List>(SIZE_MAX, false,
+                      [this, &pair, &list](Reader& reader, std::size_t i) -> Node& {
+                        budget_.take(reader);
+                        if (i == 0) list.clear();
+                        list.emplace_back();
+                        return pair;
+                      });
+  }
+
+  Node& document(Results& r) {
+    Node& format = make<Text>([](Reader&, std::string_view text) {
+      if (text != kFormat) fail("the document", "is not a quindaro-sim results file");
+    });
+    Node& version = make<Text>([&r](Reader& reader, std::string_view text) {
+      // Counts are only comparable between runs of the same machine and the same counting.
+      if (text != QUINDARO_VERSION) {
+        reader.refuse("is " + inQuotes(text) + ", and this program is " + QUINDARO_VERSION);
+      }
+      r.run.version = text;
+    });
+    Node& run = make<Fields>(std::initializer_list<Fields::Field>{
+        {"seed", &into<Count>(r.run.seed)},
+        {"games_per_session", &into<Count>(r.run.gamesPerSession)},
+        {"sessions", &into<Count>(r.run.sessions)},
+    });
+    coverage_ = &make<Fields>(std::initializer_list<Fields::Field>{
+        {"assigned", &spans(r.coverage.assigned)},
+        {"complete", &spans(r.coverage.complete)},
+        {"cut", &counts(cut_)},
+        {"missing", &spans(missing_), true},
+    });
+    Parameters& p = parameters_;
+    Node& parameters = make<Fields>(std::initializer_list<Fields::Field>{
+        {"batch_games", &into<Count>(p.batchGames)},
+        {"drought_marks", &appended<Integer>(p.droughtMarks)},
+        {"sample_sessions", &into<Count>(p.sampleSessions)},
+        {"slump_checkpoints", &appended<Count>(p.slumpCheckpoints)},
+        {"slump_bin_width", &into<Integer>(p.slumpBinWidth)},
+    });
+    return make<Fields>(std::initializer_list<Fields::Field>{
+        {"format", &format},
+        {"version", &version},
+        {"run", &run},
+        {"coverage", coverage_},
+        {"parameters", &parameters},
+        {"counts", &tally(r.tally)},
+    });
+  }
+
+  Node& batches(Moments& m) {
+    Node& figures = make<List>(kVars, true, [this](Reader&, std::size_t i) -> Node& {
+      figure_ = i;
+      return figureName_;
+    });
+    // Row i of the lower triangle: (i, 0) to (i, i).
+    std::vector<Node*> rows;
+    for (int i = 0; i < kVars; ++i) {
+      rows.push_back(
+          &fixed<Wide, Int128>(static_cast<std::size_t>(i) + 1, [&m, i](std::size_t k) -> Int128& {
+            return m.products[static_cast<std::size_t>(Moments::at(i, static_cast<int>(k)))];
+          }));
     }
-    c.cut.emplace(index, games);
+    Node& products =
+        make<List>(kVars, true,
+                   [rows = std::move(rows)](Reader&, std::size_t i) -> Node& { return *rows[i]; });
+    return make<Fields>(std::initializer_list<Fields::Field>{
+        {"count", &into<Count>(m.batches)},
+        {"figures", &figures},
+        {"sums", &fixed<Integer, std::int64_t>(
+                     kVars, [&m](std::size_t v) -> std::int64_t& { return m.sums[v]; })},
+        {"products", &products},
+    });
   }
 
+  Node& droughts(DroughtCounts& d) {
+    return make<Fields>(std::initializer_list<Fields::Field>{
+        {"completed", &counts(d.completed)},
+        {"censored", &into<Count>(d.censored)},
+        {"longest_censored", &into<Integer>(d.longestCensored)},
+        {"eligible", &fixed<Count, std::uint64_t>(
+                         kDroughtMarks.size(),
+                         [&d](std::size_t k) -> std::uint64_t& { return d.eligible[k]; })},
+        {"reached",
+         &fixed<Count, std::uint64_t>(
+             kDroughtMarks.size(), [&d](std::size_t k) -> std::uint64_t& { return d.reached[k]; })},
+    });
+  }
+
+  Node& sessions(Tally& t) {
+    Node& checkpoints = make<List>(kMostListed, false, [this, &t](Reader&, std::size_t i) -> Node& {
+      if (i == 0) t.checkpoints.clear();
+      checkpoint_->into = &t.checkpoints.emplace_back();
+      return *checkpoint_;
+    });
+    checkpoint_ = &make<shaped::Counts>(budget_);
+    Node& sample = make<Fields>(
+        std::initializer_list<Fields::Field>{
+            {"session", &into<Count>(sampleSession_)},
+            {"balances", &appended<Integer>(sampleBalances_)},
+        },
+        [this, &t](Reader& reader) {
+          if (sampleSession_ >= kSampleSessions) reader.refuse("holds a session not sampled");
+          if (!t.samples.emplace(sampleSession_, std::move(sampleBalances_)).second) {
+            reader.refuse("repeats session " + std::to_string(sampleSession_));
+          }
+        });
+    Node& samples =
+        make<List>(kSampleSessions, false, [this, &sample, &t](Reader&, std::size_t i) -> Node& {
+          if (i == 0) t.samples.clear();
+          sampleSession_ = 0;
+          sampleBalances_.clear();
+          return sample;
+        });
+    return make<Fields>(std::initializer_list<Fields::Field>{
+        {"complete", &into<Count>(t.sessions)},
+        {"final_balances", &counts(t.finalBalances)},
+        {"balance_sum", &into<Wide>(t.balanceSum)},
+        {"balance_squares", &into<Wide>(t.balanceSquares)},
+        {"checkpoints", &checkpoints},
+        {"samples", &samples},
+    });
+  }
+
+  Node& tally(Tally& t) {
+    Node& chains = make<Fields>(std::initializer_list<Fields::Field>{
+        {"completed", &counts(t.chains)},
+        {"unfinished", &into<Count>(t.unfinishedChains)},
+    });
+    Node& droughtModes = make<Fields>(std::initializer_list<Fields::Field>{
+        {modeKey(kNormalMode), &droughts(t.droughts[kNormalMode])},
+        {modeKey(kKakuhenMode), &droughts(t.droughts[kKakuhenMode])},
+    });
+    return make<Fields>(std::initializer_list<Fields::Field>{
+        {"batches", &batches(t.moments)},
+        {"game_lengths_ms", &counts(gameLengths_)},
+        {"chains", &chains},
+        {"droughts", &droughtModes},
+        {"sessions", &sessions(t)},
+    });
+  }
+
+  Budget budget_;
+  std::vector<std::unique_ptr<Node>> nodes_;
+  Node* root_ = nullptr;
+  Fields* coverage_ = nullptr;
+  Parameters parameters_;
+  std::vector<SessionSpan> missing_;
+  Histogram cut_;
+  Histogram gameLengths_;
+  std::size_t figure_ = 0;
+  Text figureName_{[this](Reader& reader, std::string_view text) {
+    const std::string_view name = varName(static_cast<Var>(figure_));
+    if (text != name) {
+      reader.refuse("is " + inQuotes(text) + ", and this program counts " + inQuotes(name) +
+                    " there");
+    }
+  }};
+  shaped::Counts* checkpoint_ = nullptr;
+  std::uint64_t sampleSession_ = 0;
+  std::vector<std::int64_t> sampleBalances_;
+};
+
+// The spans lie within the run's sessions, in order, apart.
+void checkSpans(const std::vector<SessionSpan>& spans, std::uint64_t sessions,
+                const std::string& path) {
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const SessionSpan& span = spans[i];
+    if (span.first > span.last || span.last >= sessions) {
+      fail(path, "has a span outside sessions 0 to " + std::to_string(sessions - 1));
+    }
+    if (i > 0 && span.first <= spans[i - 1].last + 1) fail(path, "is not in order");
+  }
+}
+
+// The span of sorted, disjoint spans that holds the session, if any.
+const SessionSpan* spanOf(const std::vector<SessionSpan>& spans, std::uint64_t session) {
+  const auto after =
+      std::upper_bound(spans.begin(), spans.end(), session,
+                       [](std::uint64_t s, const SessionSpan& span) { return s < span.first; });
+  if (after == spans.begin() || std::prev(after)->last < session) return nullptr;
+  return &*std::prev(after);
+}
+
+// Checks what depends on the run: ranges first, before anything is made from them (the slump
+// grid's size follows the games per session), then how the parts fit together.
+void checkRead(const DocumentShape& shape, Results& results) {
+  const RunIdentity& run = results.run;
+  range(run.gamesPerSession, 1, kMostGames, "run.games_per_session");
+  range(run.sessions, 1, kMostSessions, "run.sessions");
+  if (run.gamesPerSession > kMostGamesInAll / run.sessions) {
+    fail("run", "has more than " + std::to_string(kMostGamesInAll) + " games in all");
+  }
+  if (shape.parameters() != programParameters(run.gamesPerSession)) {
+    fail("parameters", "differ from those of this program");
+  }
+
+  Coverage& c = results.coverage;
+  checkSpans(c.assigned, run.sessions, "coverage.assigned");
+  checkSpans(c.complete, run.sessions, "coverage.complete");
+  for (const SessionSpan& span : c.complete) {
+    const SessionSpan* outer = spanOf(c.assigned, span.first);
+    if (outer == nullptr || outer->last < span.last) {
+      fail("coverage.complete", "lies outside coverage.assigned");
+    }
+  }
+  for (const auto& [session, games] : shape.cut()) {
+    const auto index = static_cast<std::uint64_t>(session);
+    if (session < 0 || spanOf(c.assigned, index) == nullptr ||
+        spanOf(c.complete, index) != nullptr || games >= run.gamesPerSession) {
+      fail("coverage.cut", "lists a session that cannot have been cut short");
+    }
+    c.cut.emplace_hint(c.cut.end(), index, games);
+  }
   // Written since the sessions missing from a set are told; read only to check it.
-  if (coverage.is_object() && coverage.contains("missing") &&
-      R::spans(coverage["missing"], "coverage.missing", sessions) != c.missing(sessions)) {
-    R::fail("coverage.missing", "does not match coverage.complete");
+  if (const auto* missing = shape.missing()) {
+    checkSpans(*missing, run.sessions, "coverage.missing");
+    if (*missing != c.missing(run.sessions)) {
+      fail("coverage.missing", "does not match coverage.complete");
+    }
   }
 
-  readCounts(R::at(doc, "the document", "counts"), results.run.gamesPerSession, results.tally);
-  if (results.tally.sessions != sessionCount(c.complete)) {
-    R::fail("counts.sessions.complete", "does not match coverage.complete");
+  Tally& t = results.tally;
+  if (const Histogram& lengths = shape.gameLengths(); !lengths.empty()) {
+    if (lengths.begin()->first < 0 || lengths.rbegin()->first > kLongestGameKept) {
+      fail("counts.game_lengths_ms", "has a length out of range");
+    }
+    t.gameLengths.assign(static_cast<std::size_t>(lengths.rbegin()->first) + 1, 0);
+    for (const auto& [ms, n] : lengths) t.gameLengths[static_cast<std::size_t>(ms)] = n;
   }
-  if (const auto broken = inconsistency(results))
-    R::fail("the counts", "do not add up: " + *broken);
-  return results;
+  if (t.sessions != sessionCount(c.complete)) {
+    fail("counts.sessions.complete", "does not match coverage.complete");
+  }
+  if (const auto broken = inconsistency(results)) fail("the counts", "do not add up: " + *broken);
 }
 
 }  // namespace
 
-Results parseResultsDocument(std::string_view text) {
+Results parseResultsDocument(std::string_view text, const ReadLimits& limits) {
   try {
-    return readDocument(json::parse(text));
-  } catch (const json::parse_error& e) {
-    throw ResultsFileError("not a JSON document (" + parseErrorText(e) + ")");
-  } catch (const json::exception& e) {
-    // A number too large for any type (1e400), or a value of a type the reader did not expect.
-    throw ResultsFileError("not a results document (" + parseErrorText(e) + ")");
+    Results results;
+    DocumentShape shape(results, limits.mostEntries);
+    shaped::read(text, shape.root(), limits.deepest);
+    checkRead(shape, results);
+    return results;
+  } catch (const shaped::ShapeError& e) {
+    throw ResultsFileError(e.what());
+  } catch (const std::bad_alloc&) {
+    throw ResultsFileError("out of memory while reading it");
   }
 }
 

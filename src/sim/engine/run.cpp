@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 #include <sstream>
 #include <thread>
 
@@ -174,30 +175,34 @@ void mergeInto(Results& into, const Results& part) {
   if (was.sessions != is.sessions) differ("sessions", was.sessions, is.sessions);
   const std::vector<SessionSpan>& a = into.coverage.assigned;
   const std::vector<SessionSpan>& b = part.coverage.assigned;
-  for (const SessionSpan& x : a) {
-    for (const SessionSpan& y : b) {
-      if (x.first <= y.last && y.first <= x.last) {
-        throw MergeError("the files overlap: both cover session " +
-                         std::to_string(std::max(x.first, y.first)));
-      }
+  // Both sorted and apart: one walk along the two finds the first session they share.
+  for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+    const SessionSpan &x = a[i], &y = b[j];
+    if (x.first <= y.last && y.first <= x.last) {
+      throw MergeError("the files overlap: both cover session " +
+                       std::to_string(std::max(x.first, y.first)));
     }
+    (x.last < y.last ? i : j) += 1;
   }
   // Into a copy, so that a refused part leaves what was merged so far as it was.
-  Results merged = into;
-  std::vector<SessionSpan> assigned = a;
-  assigned.insert(assigned.end(), b.begin(), b.end());
-  merged.coverage.assigned = normalised(std::move(assigned));
-  std::vector<SessionSpan> complete = merged.coverage.complete;
-  complete.insert(complete.end(), part.coverage.complete.begin(), part.coverage.complete.end());
-  merged.coverage.complete = normalised(std::move(complete));
-  merged.coverage.cut.insert(part.coverage.cut.begin(), part.coverage.cut.end());
+  Results merged;
   try {
+    merged = into;
+    std::vector<SessionSpan> assigned = a;
+    assigned.insert(assigned.end(), b.begin(), b.end());
+    merged.coverage.assigned = normalised(std::move(assigned));
+    std::vector<SessionSpan> complete = merged.coverage.complete;
+    complete.insert(complete.end(), part.coverage.complete.begin(), part.coverage.complete.end());
+    merged.coverage.complete = normalised(std::move(complete));
+    merged.coverage.cut.insert(part.coverage.cut.begin(), part.coverage.cut.end());
     merged.tally.add(part.tally);
+    if (const auto broken = inconsistency(merged)) {
+      throw MergeError("the counts together do not add up: " + *broken);
+    }
   } catch (const CountOverflow&) {
     throw MergeError("the counts together outgrow 64 bits");
-  }
-  if (const auto broken = inconsistency(merged)) {
-    throw MergeError("the counts together do not add up: " + *broken);
+  } catch (const std::bad_alloc&) {
+    throw MergeError("out of memory while merging it");
   }
   into = std::move(merged);
 }

@@ -108,13 +108,22 @@ SessionResult SessionPlayer::play(std::uint64_t index, Drawer& draws) {
   return {played_, played_ == games_};
 }
 
+// The timers whose ticks decide a figure, which the player looks at around them.
+constexpr TimerSet kDeciding{TimerId::Timer8, TimerId::Timer5, TimerId::Timer7, TimerId::Hit,
+                             TimerId::Out};
+
 void SessionPlayer::onTick(TimerId id) {
-  Machine& m = game_->machine();
-  // The reels' spin steps are most of the ticks and decide no figure.
-  if (id == TimerId::Timer1 || id == TimerId::Timer2 || id == TimerId::Timer3) {
-    Dispatch(m, id);
+  // Every other tick (the reels' spin steps are most of them) goes straight to its handler;
+  // those that decide a figure to a call of their own.
+  if (!kDeciding.contains(id)) {
+    Dispatch(game_->machine(), id);
     return;
   }
+  onDecidingTick(id);
+}
+
+void SessionPlayer::onDecidingTick(TimerId id) {
+  Machine& m = game_->machine();
   switch (id) {
     case TimerId::Timer8:
       onGameStart();
@@ -129,16 +138,12 @@ void SessionPlayer::onTick(TimerId id) {
       Dispatch(m, id);
       if (m.timers.enabled(TimerId::Hit)) onJackpotDecided();
       return;
-    case TimerId::Hit:
-    case TimerId::Out:
+    default:  // Hit or Out
       Dispatch(m, id);
       if (id == TimerId::Hit && m.timers.enabled(TimerId::Pre1)) count(Var::Lamps);
       for (const ChainStart& chain : kChainStarts) {
         if (m.timers.enabled(chain.first)) count(chain.var);
       }
-      return;
-    default:
-      Dispatch(m, id);
       return;
   }
 }

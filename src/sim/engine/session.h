@@ -37,13 +37,14 @@ class SessionPlayer final : public TickSink {
   SessionResult play(std::uint64_t index, Drawer& draws);
 
   void onTick(TimerId id) override;
-  // Only the display-only repeating timers come so (spin steps, title, blinks), and they
-  // decide no figure.
-  void onTicks(TimerId id, std::uint32_t count) override {
-    DispatchTicks(game_->machine(), id, count);
+  // Only the display-only repeating timers come so (spin steps, flashes, title, blinks,
+  // notices), and they decide no figure.
+  std::uint32_t onTicks(TimerId id, std::uint32_t count) override {
+    return DispatchTicks(game_->machine(), id, count);
   }
 
  private:
+  [[gnu::noinline]] void onDecidingTick(TimerId id);
   void onGameStart();
   void onJackpotDecided();
   void onGameEnd(Millis now, std::int64_t balance);

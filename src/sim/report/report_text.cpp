@@ -187,7 +187,8 @@ std::string reportText(const Report& r) {
     std::ostringstream& out = lines.line();
     out << "These counts cover " << groupedCount(assigned) << " of the sessions:";
     for (const SessionSpan& span : r.assigned) {
-      out << " " << span.first << (span.count() > 1 ? "-" + std::to_string(span.last) : "");
+      out << " " << span.first;
+      if (span.count() > 1) out << "-" << span.last;
     }
     out << " (numbered from 0).";
   }

@@ -219,7 +219,7 @@ TEST_F(SimProgram, TheReportIsTheSameOnOneThreadAndOnEight) {
             std::string::npos);
 }
 
-// The reels' spin steps are computed when observed unless --every-tick asks for each one to
+// The display-only timers are computed when observed unless --every-tick asks for each tick to
 // be played: the text report and the JSON must be the same bytes either way, whatever the
 // seed and the shape of the run.
 TEST_F(SimProgram, EveryTickGivesTheBytesOfTheDefaultPath) {

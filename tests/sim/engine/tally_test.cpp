@@ -46,5 +46,14 @@ TEST(Tally, SlumpGridHasAboutTwoHundredRoundSteps) {
   EXPECT_EQ(g.binOf(49), 0);
 }
 
+// Game lengths are kept densely by ms: each new length grows the table to hold it, also one
+// just past the longest so far.
+TEST(Tally, GameLengthsGrowToHoldEachLength) {
+  Tally t;
+  for (const std::int64_t ms : {3, 4, 4, 0, 9, 10}) t.addGameLength(ms);
+  EXPECT_EQ(t.gameLengthHistogram(), (Histogram{{0, 1}, {3, 1}, {4, 2}, {9, 1}, {10, 1}}));
+  EXPECT_EQ(t.gameLengths.size(), 11u);
+}
+
 }  // namespace
 }  // namespace quindaro::sim
