@@ -43,10 +43,14 @@ class Parse final : public Reader, public nlohmann::json_sax<json> {
     std::string p;
     for (const Frame& f : frames_) {
       if (!f.named) break;
+      // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) of a literal + a temporary.
       if (f.object) {
-        p += (p.empty() ? "" : ".") + escaped(f.key);
+        if (!p.empty()) p += '.';
+        p += escaped(f.key);
       } else {
-        p += "[" + std::to_string(f.count - 1) + "]";
+        p += '[';
+        p += std::to_string(f.count - 1);
+        p += ']';
       }
     }
     return p.empty() ? "the document" : p;
