@@ -1,9 +1,9 @@
 // quindaro_bench_startup: how soon the window is on the screen, beside a bare Qt window.
 //
-// Starts the program's window and a bare Qt window with the same picture, captions, fonts and
-// buttons (the plain widgets a straightforward port would use: a QLabel for the picture and
-// for each caption, three QPushButtons), each in a fresh process, --runs R times each in the
-// order window, bare, bare, window, ... so that a change of the machine's load weighs on both.
+// Starts the program's window and a bare Qt window with the same picture, captions, fonts,
+// circles and buttons (bench/bare_window.h: the plain widgets a straightforward port would
+// use), each in a fresh process, --runs R times each in the order window, bare, bare, window,
+// ... so that a change of the machine's load weighs on both.
 // For each it reports two moments, counted from just before the process is started:
 // - mapped: the window's first expose event, when the display first shows it;
 // - painted: when its first frame has been painted and handed to the display.
@@ -15,8 +15,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QLabel>
-#include <QPixmap>
 #include <QPushButton>
 #include <QWindow>
 #include <algorithm>
@@ -28,11 +26,10 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/font_book.h"
 #include "app/machine_canvas.h"
 #include "app/machine_host.h"
 #include "app/machine_window.h"
-#include "app/paint.h"
+#include "bare_window.h"
 #include "machine/form.h"
 #include "machine/layout.h"
 
@@ -78,44 +75,6 @@ class Moments final : public QObject {
   bool paintSeen_ = false;
 };
 
-// The window a straightforward Qt port would make: plain widgets with the same content.
-class BareWindow final : public QWidget {
- public:
-  explicit BareWindow(const Form& form) {
-    setWindowTitle(QStringLiteral("QUINDARO"));
-    QPalette back = palette();
-    back.setColor(QPalette::Window, QColor::fromRgb(kWindowBack));
-    setPalette(back);
-    setAutoFillBackground(true);
-    auto* picture = new QLabel(this);
-    picture->setPixmap(QPixmap(QStringLiteral(":/assets/earth.png")));
-    picture->move(0, 0);
-    picture->adjustSize();
-    for (const ControlId id : layout::stackingOrder()) {
-      if (!isLabel(id)) continue;
-      const Label& l = form.label(id);
-      if (!l.visible || l.caption.empty()) continue;
-      auto* label = new QLabel(QString::fromUtf8(l.caption.data(), l.caption.size()), this);
-      label->setFont(toQFont(l.font));
-      QPalette p = label->palette();
-      p.setColor(QPalette::WindowText, toQColor(l.fore, p));
-      label->setPalette(p);
-      label->setAlignment(l.align == Align::Left    ? Qt::AlignLeft | Qt::AlignVCenter
-                          : l.align == Align::Right ? Qt::AlignRight | Qt::AlignVCenter
-                                                    : Qt::AlignCenter);
-      label->setGeometry(toPixelsRounded(l.rect));
-    }
-    for (int i = 0; i < kButtonCount; ++i) {
-      const Button& control = form.button(static_cast<ButtonId>(i));
-      auto* button = new QPushButton(QString::fromStdString(control.caption), this);
-      button->setGeometry(toPixelsRounded(control.rect));
-      button->setFont(toQFont(control.font));
-      button->setEnabled(control.enabled);
-    }
-    resize(clientSize());
-  }
-};
-
 // The child: one window shown as the program shows it, its two moments on standard output.
 int child(int argc, char** argv, bool bare) {
   if (!bare) preloadPicture();  // as the program's main does
@@ -125,7 +84,7 @@ int child(int argc, char** argv, bool bare) {
   if (bare) {
     QApplication::setStyle(QStringLiteral("Fusion"));
     Form form;
-    BareWindow window(form);
+    bench::BareWindow window(form);
     window.show();
     return QApplication::exec();
   }

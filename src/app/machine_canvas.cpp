@@ -3,10 +3,12 @@
 #include <png.h>
 
 #include <QImage>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
 #include <QResource>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <future>
@@ -83,6 +85,29 @@ QPixmap loadPicture(const PictureAsset& asset) {
   return QPixmap(QString::fromLatin1(asset.path));
 }
 
+// The picture resampled into its logical rectangle at a device pixel ratio it has no asset of
+// its own for, over the window's back colour, exactly as painting it there would resample it.
+// In bands of a few dozen lines: Qt splits a larger resampling among a pool of threads.
+QPixmap resample(const QPixmap& picture, qreal scale, qreal dpr) {
+  const QSizeF logical(layout::kPictureWidthPixels, layout::kPictureHeightPixels);
+  const QSize device(static_cast<int>(std::ceil(logical.width() * dpr)),
+                     static_cast<int>(std::ceil(logical.height() * dpr)));
+  QImage image(device, QImage::Format_RGB32);
+  image.fill(QColor::fromRgb(kWindowBack));
+  constexpr int kBand = 32;
+  for (int y = 0; y < device.height(); y += kBand) {
+    QPainter painter(&image);
+    painter.setClipRect(QRect(0, y, device.width(), kBand));
+    painter.scale(dpr, dpr);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(QRectF(QPointF(0, 0), logical), picture,
+                       QRectF(QPointF(0, 0), logical * scale));
+  }
+  QPixmap pixmap = QPixmap::fromImage(image);
+  pixmap.setDevicePixelRatio(dpr);
+  return pixmap;
+}
+
 }  // namespace
 
 void preloadPicture() {
@@ -122,7 +147,10 @@ MachineCanvas::MachineCanvas(const Form& form, QWidget* parent) : QWidget(parent
 MachineCanvas::~MachineCanvas() = default;
 
 void MachineCanvas::measureAll() const {
-  if (measured_) return;
+  // Text covers other pixels at another scale: on a screen of another ratio every footprint
+  // is measured again.
+  if (measuredHere()) return;
+  measuredRatio_ = devicePixelRatioF();
   for (ControlId id = 0; id < ids::kControlCount; ++id) footprints_[id] = measure(id);
   measured_ = true;
 }
@@ -133,9 +161,10 @@ QRect MachineCanvas::footprint(ControlId id) const {
 }
 
 void MachineCanvas::controlsChanged(const std::bitset<ids::kControlCount>& changed) {
-  // Changed before anything was measured, for example before the first frame: what the
-  // controls covered before is not known, so the whole canvas is painted again.
-  if (!measured_) update();
+  // Changed before anything was measured, for example before the first frame, or since the
+  // window moved to a screen of another ratio: what the controls covered before is not
+  // known, so the whole canvas is painted again.
+  if (!measuredHere()) update();
   measureAll();
   std::bitset<ids::kLabelCount> labels;
   std::bitset<ids::kLabelCount> renamed;
@@ -151,8 +180,7 @@ void MachineCanvas::controlsChanged(const std::bitset<ids::kControlCount>& chang
     }
     const QRect before = footprints_[id];
     footprints_[id] = measure(id);
-    QRegion dirty(before);
-    dirty += footprints_[id];
+    const QRect dirty = before | footprints_[id];
     if (!dirty.isEmpty()) update(dirty);
   }
   if (labels.any()) accessible_->update(labels, renamed);
@@ -178,48 +206,58 @@ QRect MachineCanvas::measure(ControlId id) const {
   }
   const Label& label = form_.label(id);
   if (!label.visible) return {};
-  QRectF area = toPixels(label.rect);
+  // A transparent label paints nothing but its text.
+  QRect area = label.opaque ? toPixels(label.rect).toAlignedRect() : QRect();
   const QString& text = captions_[id];
-  qreal margin = 1;
-  if (!text.isEmpty()) {
-    const FontBook::Entry& font = fonts_.entry(label.font);
-    const QFontMetricsF& m = font.metrics;
-    const QPointF origin = textOrigin(label, text, font);
-    // The glyphs' ink, across at least the advance: the line's leading above and below the
-    // glyphs is never painted, and a tall font would otherwise repaint far past its reel.
-    const QRectF ink = m.tightBoundingRect(text).translated(origin);
-    area |= ink;
-    area |= QRectF(origin.x(), ink.top(), m.horizontalAdvance(text), ink.height());
-    // What rendering adds to the outlines: a slant or weight made from a plain face, and
-    // hinting at other scale factors.
-    const qreal px = font.qfont.pixelSize();
-    margin += px * (0.08 + (label.font.italic ? 0.25 : 0.0) + (label.font.bold ? 0.04 : 0.0));
-  }
-  return area.adjusted(-margin, -margin, margin, margin).toAlignedRect();
+  if (text.isEmpty()) return area;
+  const qreal dpr = devicePixelRatioF();
+  const QRect ink = fonts_.ink(label.font, text, dpr);
+  if (ink.isEmpty()) return area;
+  const QPointF origin = textOrigin(label, text, fonts_.entry(label.font)) * dpr;
+  // A device pixel more on every side: the origin is a device pixel only to rounding.
+  const QRectF device = QRectF(ink.translated(origin.toPoint())).adjusted(-1, -1, 1, 1);
+  return area | QRectF(device.topLeft() / dpr, device.size() / dpr).toAlignedRect();
 }
 
 void MachineCanvas::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  const QRect dirty = event->rect();
-  painter.fillRect(dirty, QColor::fromRgb(kWindowBack));
-  paintPicture(painter);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setRenderHint(QPainter::TextAntialiasing);
-  // Until the footprints are measured every control is painted: one whose footprint misses
-  // the dirty area would only paint where the painter clips.
-  for (const ControlId id : layout::stackingOrder()) {
-    if (measured_ && !footprints_[id].intersects(dirty)) continue;
-    if (isCircle(id)) {
-      paintCircle(painter, form_.circle(id));
-    } else {
-      paintLabel(painter, id);
-    }
+  // One rectangle of the area to paint at a time, each clipped to itself: under a clip of
+  // several rectangles Qt blends the picture line by line and splits the lines among a pool
+  // of threads that then wake for every frame; under one rectangle it copies the picture's
+  // pixels. The rectangles are the paint engine's own, in device pixels, so each clip is one
+  // of them exactly at any scale, and every pixel is painted once, as under the whole area.
+  const QTransform toLogical = painter.deviceTransform().inverted();
+  QRegion device = painter.paintEngine()->systemClip();
+  if (device.isEmpty()) device = painter.deviceTransform().mapRect(event->rect());
+  for (const QRect& rect : device) {
+    const QRectF area = toLogical.mapRect(QRectF(rect));
+    painter.setClipRect(area);
+    paintArea(painter, area.toAlignedRect());
   }
   if (!measured_ && !measuring_) {
     // After this frame has reached the screen, before the first change can come.
     measuring_ = true;
     QMetaObject::invokeMethod(
         this, [this] { measureAll(); }, Qt::QueuedConnection);
+  }
+}
+
+void MachineCanvas::paintArea(QPainter& painter, const QRect& area) {
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.fillRect(area, QColor::fromRgb(kWindowBack));
+  paintPicture(painter);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  // Until the footprints are measured on this screen every control is painted: one whose
+  // footprint misses the area would only paint where the painter clips.
+  const bool measured = measuredHere();
+  for (const ControlId id : layout::stackingOrder()) {
+    if (measured && !footprints_[id].intersects(area)) continue;
+    if (isCircle(id)) {
+      paintCircle(painter, form_.circle(id));
+    } else {
+      paintLabel(painter, id);
+    }
   }
 }
 
@@ -238,13 +276,11 @@ void MachineCanvas::paintPicture(QPainter& painter) {
     painter.drawPixmap(0, 0, picture_);
     return;
   }
-  // Between two scales, or past the finest: resampled into the same logical rectangle.
-  const QSizeF logical(layout::kPictureWidthPixels, layout::kPictureHeightPixels);
-  painter.save();
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawPixmap(QRectF(QPointF(0, 0), logical), picture_,
-                     QRectF(QPointF(0, 0), logical * asset.scale));
-  painter.restore();
+  // Between two scales, or past the finest: resampled once for this ratio, then copied.
+  if (resampled_.isNull() || !qFuzzyCompare(resampled_.devicePixelRatio(), dpr)) {
+    resampled_ = resample(picture_, asset.scale, dpr);
+  }
+  painter.drawPixmap(0, 0, resampled_);
 }
 
 void MachineCanvas::paintLabel(QPainter& painter, ControlId id) {

@@ -42,9 +42,10 @@ class MachineCanvas final : public QWidget {
   // The form changed these controls since the last call.
   void controlsChanged(const std::bitset<ids::kControlCount>& changed);
 
-  // The area a control covered when last measured, in logical pixels: its rectangle and the
-  // glyphs of its text (which may overhang it), with a margin for antialiasing. Empty while
-  // the control is hidden.
+  // The area a control covered when last measured, in logical pixels: every pixel it paints,
+  // and no more. An opaque label's rectangle and the pixels its text covers (which may
+  // overhang the rectangle), a transparent label's text alone, a circle's rectangle. Empty
+  // while the control is hidden.
   QRect footprint(ControlId id) const;
 
   // A label's caption as the window shows it.
@@ -74,11 +75,17 @@ class MachineCanvas final : public QWidget {
 
  private:
   QRect measure(ControlId id) const;
-  // Every control's footprint, unless already measured.
+  // Every control's footprint, unless already measured at the screen's ratio.
   void measureAll() const;
+  bool measuredHere() const {
+    return measured_ && qFuzzyCompare(measuredRatio_, devicePixelRatioF());
+  }
   // The baseline origin of a label's text: aligned in its rectangle, the line centred
   // vertically, snapped to the device's pixel grid so glyphs stay crisp.
   QPointF textOrigin(const Label& label, const QString& text, const FontBook::Entry& font) const;
+  // The background, the picture and every control over one rectangle of the area to paint,
+  // the painter clipped to it.
+  void paintArea(QPainter& painter, const QRect& area);
   void paintLabel(QPainter& painter, ControlId id);
   void paintCircle(QPainter& painter, const Circle& circle) const;
   void paintPicture(QPainter& painter);
@@ -86,12 +93,16 @@ class MachineCanvas final : public QWidget {
   const Form& form_;
   // The picture last drawn, at the scale it was made for (its device pixel ratio).
   QPixmap picture_;
+  // At a ratio with no picture of its own, the picture resampled for it (its device pixel
+  // ratio), once.
+  QPixmap resampled_;
   // Measuring fills these from a const accessor too: they are caches of what the form shows.
   mutable FontBook fonts_;
   std::array<QString, ids::kLabelCount> captions_;
   mutable std::array<QRect, ids::kControlCount> footprints_{};
   mutable bool measured_ = false;
-  bool measuring_ = false;  // a measurement is queued after the first frame
+  mutable qreal measuredRatio_ = 0;  // the screen's device pixel ratio they were measured at
+  bool measuring_ = false;           // a measurement is queued after the first frame
   std::unique_ptr<AccessibleLabels> accessible_;
   QString narration_;
   std::function<QString()> state_;

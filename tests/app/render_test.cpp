@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
+#include <iterator>
+#include <set>
+#include <vector>
 
 #include "app/font_book.h"
 #include "app/machine_canvas.h"
@@ -66,6 +70,106 @@ TEST(Render, WhatReachesTheScreenIsTheWindowPaintedWhole) {
       compare("later");
     }
   }
+}
+
+// A control's footprint, what a change of it repaints, holds every pixel it paints and little
+// more: a transparent label's text without its rectangle, an opaque label's rectangle. Each
+// label is shown alone against the window without it, where it is at the start and, for those
+// hidden then, where it appears in play.
+TEST(Render, FootprintsHoldWhatEachLabelPaintsAndLittleMore) {
+  Rig rig;
+  Form& form = rig.host.form();
+  const QRect canvas = rig.window.canvas()->rect();
+  // Two logical pixels beyond what is painted: a device pixel for where the text's origin
+  // rounds to, and the rest to whole logical pixels.
+  constexpr int kSlack = 2;
+  const QImage start = grab(rig.window);
+  int judged = 0;
+  for (ControlId id = 0; id < ids::kLabelCount; ++id) {
+    if (form.label(id).caption.empty()) continue;
+    SCOPED_TRACE(::testing::Message() << "label " << static_cast<int>(id) << " "
+                                      << rig.window.canvas()->caption(id).toStdString());
+    // The window as it starts, and the window with this label shown or hidden as it is not.
+    const bool shown = form.label(id).visible;
+    const auto toggle = [&] {
+      form.setVisible(id, !form.label(id).visible);
+      rig.window.applyChanges();
+    };
+    if (!shown) toggle();
+    const QRect footprint = rig.window.canvas()->footprint(id).intersected(canvas);
+    if (shown) toggle();
+    const QImage other = grab(rig.window);
+    toggle();
+    const QImage& with = shown ? start : other;
+    const QImage& without = shown ? other : start;
+    // What the label painted, in whole logical pixels.
+    const qreal dpr = with.devicePixelRatio();
+    QRect changed;
+    for (int y = 0; y < with.height(); ++y) {
+      const auto* a = reinterpret_cast<const QRgb*>(with.constScanLine(y));
+      const auto* b = reinterpret_cast<const QRgb*>(without.constScanLine(y));
+      const auto end = a + with.width();
+      const auto first = std::mismatch(a, end, b).first;
+      if (first == end) continue;
+      int last = with.width() - 1;
+      while (a[last] == b[last]) --last;
+      changed |= QRect(static_cast<int>(first - a), y, last - static_cast<int>(first - a) + 1, 1);
+    }
+    if (changed.isEmpty()) continue;  // under another label
+    const QRect painted =
+        QRectF(QPointF(changed.topLeft()) / dpr, QSizeF(changed.size()) / dpr).toAlignedRect();
+    EXPECT_TRUE(footprint.contains(painted))
+        << "painted " << painted.x() << "," << painted.y() << " " << painted.width() << "x"
+        << painted.height() << " outside the footprint " << footprint.x() << "," << footprint.y()
+        << " " << footprint.width() << "x" << footprint.height();
+    ++judged;
+    // An opaque label paints its rectangle, whether or not that shows against what is below.
+    if (form.label(id).opaque) continue;
+    EXPECT_TRUE(painted.adjusted(-kSlack, -kSlack, kSlack, kSlack).contains(footprint))
+        << "footprint " << footprint.x() << "," << footprint.y() << " " << footprint.width() << "x"
+        << footprint.height() << " around painted " << painted.x() << "," << painted.y() << " "
+        << painted.width() << "x" << painted.height();
+  }
+  EXPECT_GT(judged, 50);
+}
+
+// Painting is the main thread's alone. Qt splits a blend of many lines under a clip of several
+// rectangles, and a resampling of many lines, among a pool of threads that then wake for every
+// frame of play; the window paints one rectangle at a time, copies its picture pixel for
+// pixel and resamples it once, in bands, for a ratio it has no picture of its own for.
+TEST(Render, PaintingStartsNoThread) {
+  const auto threads = [] {
+    std::set<long> ids;
+    QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& name : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      ids.insert(name.toLong());
+    }
+    return ids;
+  };
+  Rig rig(QString(), nullptr, 6211);
+  rig.window.show();
+  ASSERT_TRUE(waitFor([&] { return rig.window.windowHandle()->isExposed(); }));
+  QCoreApplication::processEvents();
+  const std::set<long> before = threads();
+  ASSERT_FALSE(before.empty());
+  std::set<long> seen;
+  rig.host.clickStart();
+  // The reels spin and stop, the title lights: what reaches the screen, and the window
+  // rendered at a ratio between the pictures' every second.
+  for (int step = 0; step < 60; ++step) {
+    rig.host.runFor(50);
+    QCoreApplication::processEvents();
+    if (step % 20 == 0) {
+      QImage image(rig.window.size() * 1.25, QImage::Format_RGB32);
+      image.setDevicePixelRatio(1.25);
+      rig.window.render(&image);
+    }
+    seen.merge(threads());
+  }
+  std::vector<long> started;
+  std::set_difference(seen.begin(), seen.end(), before.begin(), before.end(),
+                      std::back_inserter(started));
+  EXPECT_TRUE(started.empty()) << started.size() << " threads started while the window played";
 }
 
 TEST(Render, ButtonsShowTheirBackColours) {
