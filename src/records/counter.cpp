@@ -127,10 +127,15 @@ std::string fixed(double x, int decimals) {
   for (int i = 0; i < decimals; ++i) scale *= 10;
   const auto m =
       static_cast<std::uint64_t>(std::llround(std::fabs(x) * static_cast<double>(scale)));
-  std::string text = (x < 0 && m != 0 ? "-" : "") + groupedCount(m / scale);
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) of a literal + a temporary.
+  std::string text;
+  if (x < 0 && m != 0) text += '-';
+  text += groupedCount(m / scale);
   if (decimals > 0) {
-    std::string fraction = std::to_string(m % scale);
-    text += '.' + std::string(static_cast<std::size_t>(decimals) - fraction.size(), '0') + fraction;
+    const std::string fraction = std::to_string(m % scale);
+    text += '.';
+    text.append(static_cast<std::size_t>(decimals) - fraction.size(), '0');
+    text += fraction;
   }
   return text;
 }
