@@ -1,10 +1,11 @@
 """A listener's session with the page: a real browser on the desktop, Orca speaking its live
 region at the speed of speech.
 
-usage: listen_page.py SITE_FOLDER SECONDS LOCALE [QUERY]
+usage: [QUINDARO_LISTEN_ENGINE=firefox] listen_page.py SITE_FOLDER SECONDS LOCALE [QUERY]
 
-Serves the built site, opens it (with QUERY, e.g. "seed=24") in Chromium on a desktop of its
-own with Orca in LOCALE, presses Start with the keyboard, and listens for SECONDS: every phrase
+Serves the built site, opens it (with QUERY, e.g. "seed=24") in Chromium (or Firefox ESR) on a
+desktop of its own with Orca in LOCALE, presses Start with the keyboard, and listens for
+SECONDS: every phrase
 the page put in its live region in that time (stamped by the page itself as it put it there),
 when it began to be heard, and whether it was dropped or cut. Prints the summary and the
 table of phrases.
@@ -99,7 +100,40 @@ class _Chromium:
             capture_output=True, text=True).stdout.split()[-1:], 30)[0]
 
 
-ENGINES = {"chromium": _Chromium}
+class _Firefox(browser.Firefox):
+    """Debian's Firefox ESR with a window on the desktop and its accessibility on, as a screen
+    reader user runs it, driven through the tests' puppeteer-core bridge."""
+
+    def __new__(cls, *args):
+        return object.__new__(cls)
+
+    def __init__(self, desktop, locale):
+        super().__init__("firefox", viewport=(1200, 1000))
+        self.desktop = desktop
+        languages = locale.partition(".")[0].replace("_", "-")
+        # GNOME_ACCESSIBILITY: Firefox serves its accessibility tree from the start, as it does
+        # once it sees a screen reader on the desktop's bus.
+        self.launch_options = {
+            "window": True,
+            "env": dict(self.desktop.env, GNOME_ACCESSIBILITY="1"),
+            "prefs": {"intl.accept_languages": f"{languages},{languages.partition('-')[0]}"},
+        }
+
+    def open(self, url):
+        self.get(url)
+        harness.wait_for("the page to show the machine", lambda: self.script(
+            "const m = document.getElementById('machine'); return m && !m.hidden;"), 30)
+
+    def press_start(self):
+        self.key('button[data-button="Start"]', " ")
+
+    def window(self):
+        return harness.wait_for("the browser's window", lambda: subprocess.run(
+            ["xdotool", "search", "--onlyvisible", "--class", "firefox"], env=self.desktop.env,
+            capture_output=True, text=True).stdout.split()[-1:], 30)[0]
+
+
+ENGINES = {"chromium": _Chromium, "firefox": _Firefox}
 
 
 def session(site, seconds, locale, query="", engine="chromium", drain=30):
@@ -162,7 +196,8 @@ def session(site, seconds, locale, query="", engine="chromium", drain=30):
 def main():
     site, seconds, locale = sys.argv[1], float(sys.argv[2]), sys.argv[3]
     query = sys.argv[4] if len(sys.argv) > 4 else ""
-    verdict, transcript = session(site, seconds, locale, query)
+    engine = os.environ.get("QUINDARO_LISTEN_ENGINE", "chromium")
+    verdict, transcript = session(site, seconds, locale, query, engine=engine)
     print(verdict.summary())
     print(verdict.table())
     if os.environ.get("QUINDARO_LISTEN_TRANSCRIPT"):

@@ -3,8 +3,8 @@ in English, all at once.
 
 Each listener plays on a desktop of its own (a worker process each) with Orca in the locale of
 its language, its speech played in real time into PulseAudio's null sink (listener.py): the
-program (`--seed 24`) and the page in Chromium (`?seed=24`, the browser asking for the same
-language). Seed 24's first hundred seconds hold a super reach won by the re-lottery's
+program (`--seed 24`) and the page in Chromium and in Firefox ESR (`?seed=24`, the browser
+asking for the same language; Firefox's tree must not flood Orca, which then drops events). Seed 24's first hundred seconds hold a super reach won by the re-lottery's
 promotion (kakuhen mode begins), kakuhen mode's fast games, reaches that miss, a group super
 reach with the premium lamp, and the jackpot that ends kakuhen mode; Start is pressed with the
 keyboard. Every phrase announced in that time must begin to be heard within 2 s of its
