@@ -307,8 +307,9 @@ TEST(Narrator, SeedTwentyFourOpensWithASuperReachJackpot) {
                                      " 4ゲーム さいご 7 6 7 はずれ");
 }
 
-// "確変突入" is said when kakuhen mode begins and only then: a promotion during kakuhen mode
-// (seed 24, game 85) is not an entry, even after an earlier promotion that was one (game 82).
+// "かくへんとつにゅう" (確変突入) is said when kakuhen mode begins and only then: a promotion
+// during kakuhen mode (seed 24, game 85) is not an entry, even after an earlier promotion that
+// was one (game 82).
 TEST(Narrator, SaysKakuhenEntryOnlyWhenTheModeBegins) {
   SeededDrawer draws(sessionSeed(24, 0));
   Watched w(draws);
@@ -322,14 +323,15 @@ TEST(Narrator, SaysKakuhenEntryOnlyWhenTheModeBegins) {
     entries += m.kakuhen() && !kakuhen;
     kakuhen = m.kakuhen();
     for (std::string& s : w.drain()) {
-      entriesSaid += s == "確変突入";
+      entriesSaid += s.find(wordsIn(Language::Japanese, Words::KakuhenBegins)) != std::string::npos;
       if (BoardValue(m, slot::kGames) == 85) game85.push_back(std::move(s));
     }
   }
   EXPECT_EQ(entriesSaid, entries);
   EXPECT_EQ(entries, 2) << "the seed enters kakuhen mode at games 1 and 82";
-  const std::vector<std::string> expected{"リーチ ５、Eco予告", "スーパーリーチ",
-                                          "５ ５ ５、大当たり", "再抽選", "確変昇格 環"};
+  const std::vector<std::string> expected{"リーチ 5 エコよこく", "スーパーリーチ",
+                                          "5 5 5 おおあたり", "さいちゅうせん",
+                                          "かくへんしょうかく かん"};
   EXPECT_EQ(game85, expected);
 }
 
