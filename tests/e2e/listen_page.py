@@ -162,7 +162,7 @@ def session(site, seconds, locale, query="", engine="chromium", drain=30):
             b.script("document.querySelector('button[data-button=\"Start\"]').focus();")
             try:
                 harness.wait_for("Orca to read Start", lambda: any(
-                    t.startswith("Start") for _, t in orca.spoken()), 10, 0.1)
+                    t.startswith(harness.spoken("Start")) for _, t in orca.spoken()), 10, 0.1)
             except harness.Failure:
                 pass  # pressed all the same; what Orca then hears is what the test judges
             # Orca reads a page through as it loads; Control stops it, as a listener stops it
