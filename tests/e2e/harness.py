@@ -92,6 +92,11 @@ class Desktop:
         return self
 
     def __exit__(self, *exc):
+        for name, value in getattr(self, "_saved_environ", {}).items():
+            if value is None:
+                os.environ.pop(name, None)
+            else:
+                os.environ[name] = value
         if self.program is not None and self.program.poll() is None:
             self.program.kill()
             self.program.wait()
@@ -149,7 +154,12 @@ class Desktop:
         self._atspi = subprocess.Popen(
             ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=self.env,
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-        # pyatspi, imported later in this process, finds the buses through these.
+        # pyatspi, imported later in this process, finds the buses through these. They are
+        # put back when the desktop closes: a browser this process starts afterwards would
+        # otherwise take the accessibility bus of whatever desktop next has this display's
+        # number (its screen reader then reads that browser, and is drawn away from its own).
+        self._saved_environ = {name: os.environ.get(name) for name in
+                               ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR")}
         os.environ["DISPLAY"] = self.display
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
         os.environ["XDG_RUNTIME_DIR"] = self._dir.name

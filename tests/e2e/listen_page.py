@@ -136,8 +136,13 @@ class _Firefox(browser.Firefox):
 ENGINES = {"chromium": _Chromium, "firefox": _Firefox}
 
 
+# More than the machine's lines: each Up reads the line before.
+REVIEW_LINES = 40
+
+
 def session(site, seconds, locale, query="", engine="chromium", drain=30):
-    """Plays the page for `seconds` after Start; returns (verdict, Orca's transcript)."""
+    """Plays the page for `seconds` after Start; returns (verdict, Orca's transcript, the names
+    Orca read of the page on focus and in review, all but the phrases announced)."""
     with harness.Desktop() as desktop:
         with orca_desk.Orca(desktop, speech=listener.PulseSpeech(desktop),
                             language=locale) as orca, \
@@ -159,12 +164,17 @@ def session(site, seconds, locale, query="", engine="chromium", drain=30):
                 subprocess.run(["xdotool", "key", "F6"], env=desktop.env, check=True, timeout=30)
                 return False
             harness.wait_for("the page to have the keyboard", page_has_keyboard, 30, 1.0)
+            before = len(orca.spoken())
             b.script("document.querySelector('button[data-button=\"Start\"]').focus();")
             try:
                 harness.wait_for("Orca to read Start", lambda: any(
                     t.startswith(harness.spoken("Start")) for _, t in orca.spoken()), 10, 0.1)
             except harness.Failure:
                 pass  # pressed all the same; what Orca then hears is what the test judges
+            # What Orca says from Start on is of the page (before, of the browser's own window
+            # and Orca's own words as the page loads).
+            since = next((i for i, (_, t) in enumerate(orca.spoken()) if i >= before
+                          and t.startswith(harness.spoken("Start"))), len(orca.spoken()))
             # Orca reads a page through as it loads; Control stops it, as a listener stops it
             # to play.
             subprocess.run(["xdotool", "key", "ctrl"], env=desktop.env, check=True, timeout=30)
@@ -190,16 +200,27 @@ def session(site, seconds, locale, query="", engine="chromium", drain=30):
                 harness.wait_for("the announced phrases to be heard", heard_out, drain, 0.5)
             except harness.Failure:
                 pass
-            return listener.judge(said, orca.speech.heard()), orca.transcript()
+            verdict = listener.judge(said, orca.speech.heard())
+            # The page reviewed as a listener reads it, line by line upwards from Start through
+            # the machine's items (Orca's browse mode), for the names Orca reads.
+            silent = 0
+            for _ in range(REVIEW_LINES):
+                silent = 0 if orca.press("Up", timeout=3) else silent + 1
+                if silent == 2:
+                    break  # at the top: nothing more to read
+            phrases = {t for _, t in said}
+            names = [t for t in listener.names_heard(orca.spoken(), since) if t not in phrases]
+            return verdict, orca.transcript(), names
 
 
 def main():
     site, seconds, locale = sys.argv[1], float(sys.argv[2]), sys.argv[3]
     query = sys.argv[4] if len(sys.argv) > 4 else ""
     engine = os.environ.get("QUINDARO_LISTEN_ENGINE", "chromium")
-    verdict, transcript = session(site, seconds, locale, query, engine=engine)
+    verdict, transcript, names = session(site, seconds, locale, query, engine=engine)
     print(verdict.summary())
     print(verdict.table())
+    print("Names read on focus and in review:", names)
     if os.environ.get("QUINDARO_LISTEN_TRANSCRIPT"):
         print("Orca said:\n" + transcript)
 

@@ -316,6 +316,18 @@ def unsayable(texts, voice):
     return bad
 
 
+def key_echo(text):
+    """Whether an utterance is Orca's echo of a key the test pressed ("space ", "F6 "), which
+    it says in its own words, not the program's."""
+    return text.endswith(" ")
+
+
+def names_heard(utterances, since):
+    """What Orca said of the program from `since` (an index into its utterances) on: every
+    name it read on focus and in review, without its echo of the keys pressed."""
+    return [t for _, t in utterances[since:] if t and not key_echo(t)]
+
+
 def idle(messages):
     """Whether the speech server has said, or given up, everything it was given."""
     return all(m.ended is not None or m.cancelled is not None for m in messages)

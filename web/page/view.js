@@ -167,12 +167,20 @@ export class View {
     return items;
   }
 
-  // An item reads as the core says it, while any of its labels can be read.
+  // An item reads as the core says it, while any of its labels can be read. It stands where
+  // its first label does (unseen, a pixel in size): a screen reader that reads a page line by
+  // line groups what lies side by side, and would read every item as one line were they all
+  // at one place.
   readItem(item) {
     const m = this.machine;
     // Only a change is written: every write would tell a screen reader the item changed.
     const text = m.spokenText(item.index);
     if (item.element.textContent !== text) item.element.textContent = text;
+    const r = m.label(item.members[0]).rect;
+    const left = `${this.px(r.left)}px`;
+    const top = `${this.px(r.top)}px`;
+    if (item.element.style.left !== left) item.element.style.left = left;
+    if (item.element.style.top !== top) item.element.style.top = top;
     if (item.members.some((id) => this.readableLabel(m.label(id)))) {
       item.element.removeAttribute('aria-hidden');
     } else {
