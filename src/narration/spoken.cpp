@@ -14,8 +14,8 @@ struct Reading {
   std::string_view english;
 };
 
-// Every fixed caption the machine shows, read aloud. Japanese in kana where the screen writes
-// kanji, Ｒ (reach) and ASCII words; "、" and brackets are left out (a Japanese voice reads
+// Every fixed caption the machine shows, read aloud: Japanese in kana where the screen writes
+// kanji, Ｒ (reach) or ASCII words; "、" and brackets are left out (a Japanese voice reads
 // them by name), "/" read as a fraction, "." as てん.
 constexpr Reading kReadings[] = {
     // The feature captions.
