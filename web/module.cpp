@@ -23,6 +23,7 @@
 //                             (navigator.languages), "ja" or "en"
 // and of a Machine: clickStart(now), advanceTo(now), nextWake(), takePhrase(now), halt(),
 // takeChanges(), takeButtonsChanged(), label(id), circle(id), button(b), readingText(item),
+// spokenText(item), spokenCaption(text), noHomePage(),
 // now(), ticksDelivered(), records() (its records, web/records.h); delete() when done.
 //
 // Colours are 0xRRGGBB, or -1 for the desktop's button face, which the page resolves as the
@@ -42,6 +43,7 @@
 #include "host/host.h"
 #include "machine/layout.h"
 #include "machine/reading.h"
+#include "narration/phrases.h"
 #include "records.h"
 
 namespace quindaro {
@@ -225,6 +227,17 @@ class PageMachine {
     if (item < 0) return {};
     return host_.readingText(static_cast<std::size_t>(item));
   }
+  // The same in the narration's words, as a screen reader is to say it (kana and ASCII digits
+  // in Japanese), and a button's caption so.
+  std::string spokenText(int item) {
+    if (item < 0) return {};
+    return host_.spokenText(static_cast<std::size_t>(item));
+  }
+  std::string spokenCaption(const std::string& caption) const {
+    return host_.spokenCaption(caption);
+  }
+  // What HP says where the page has no home page to open.
+  std::string noHomePage() const { return phrase(host_.narrator().language(), Words::NoHomePage); }
 
  private:
   static constexpr Millis toMillis(double t) { return t <= 0 ? 0 : static_cast<Millis>(t); }
@@ -322,5 +335,8 @@ EMSCRIPTEN_BINDINGS(quindaro) {
       .function("circle", &PageMachine::circle)
       .function("button", &PageMachine::button)
       .function("readingText", &PageMachine::readingText)
-      .function("records", &PageMachine::records, allow_raw_pointers());
+      .function("records", &PageMachine::records, allow_raw_pointers())
+      .function("spokenText", &PageMachine::spokenText)
+      .function("spokenCaption", &PageMachine::spokenCaption)
+      .function("noHomePage", &PageMachine::noHomePage);
 }

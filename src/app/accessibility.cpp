@@ -8,6 +8,7 @@
 #include "app/paint.h"
 #include "machine/layout.h"
 #include "machine/reading.h"
+#include "narration/spoken.h"
 
 namespace quindaro {
 
@@ -40,11 +41,14 @@ class ItemAccessible final : public QAccessibleInterface {
   QString text(QAccessible::Text t) const override {
     if (!canvas_ || t != QAccessible::Name) return {};
     const reading::Item& item = kItems[item_];
+    // In words the voice can say; the screen keeps its own text.
+    const Language language = canvas_->spokenLanguage();
     // A label read while hidden (the kakuhen caption between blinks) reads its caption.
     if (item.count == 1 && canvas_->readWhileHidden(item.members[0])) {
-      return QString::fromStdString(canvas_->form().label(item.members[0]).caption.str());
+      return QString::fromStdString(
+          spokenCaption(language, canvas_->form().label(item.members[0]).caption.view()));
     }
-    return QString::fromStdString(reading::text(canvas_->form(), item));
+    return QString::fromStdString(spokenItem(language, canvas_->form(), item));
   }
   void setText(QAccessible::Text, const QString&) override {}
 

@@ -11,6 +11,7 @@
 
 #include "app/font_book.h"
 #include "machine/form.h"
+#include "narration/language.h"
 
 namespace quindaro {
 
@@ -68,6 +69,9 @@ class MachineCanvas final : public QWidget {
   }
   bool readWhileHidden(ControlId id) const { return readWhileHidden_ && readWhileHidden_(id); }
   QString state() const { return state_ ? state_() : QString(); }
+  // The language the labels' accessible names are spoken in (the narration's).
+  void setSpokenLanguage(Language language) { language_ = language; }
+  Language spokenLanguage() const { return language_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -107,6 +111,7 @@ class MachineCanvas final : public QWidget {
   QString narration_;
   std::function<QString()> state_;
   std::function<bool(ControlId)> readWhileHidden_;
+  Language language_ = Language::Japanese;
 };
 
 }  // namespace quindaro

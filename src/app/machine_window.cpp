@@ -21,6 +21,7 @@
 #include "app/records_keeper.h"
 #include "machine/layout.h"
 #include "narration/phrases.h"
+#include "narration/spoken.h"
 
 namespace quindaro {
 
@@ -84,9 +85,12 @@ MachineWindow::MachineWindow(MachineHost& host, const QString& homePage, QWidget
 
   canvas_ = new MachineCanvas(host_.form(), this);
   canvas_->lower();
-  // Named in the narration's language, so that its voice can say the name.
-  canvas_->setAccessibleName(
-      QString::fromStdString(phrase(host_.narrator().language(), Words::MachineName)));
+  // Named in the narration's language, so that its voice can say the name; the window, its
+  // buttons and the canvas's labels alike, while the screen shows its own text.
+  const Language language = host_.narrator().language();
+  canvas_->setAccessibleName(QString::fromStdString(phrase(language, Words::MachineName)));
+  canvas_->setSpokenLanguage(language);
+  setAccessibleName(QString::fromStdString(spokenCaption(language, layout::kCaption)));
 
   // Made in focus order, so Tab goes Start, End, HP.
   for (int i = 0; i < kButtonCount; ++i) {
@@ -96,6 +100,7 @@ MachineWindow::MachineWindow(MachineHost& host, const QString& homePage, QWidget
     button->setFont(toQFont(control.font));
     button->setStyleSheet(buttonStyle(toQColor(control.back, button->palette())));
     button->setEnabled(control.enabled);
+    button->setAccessibleName(QString::fromStdString(spokenCaption(language, control.caption)));
     // Return presses a focused button as the space bar does, as on every other desktop.
     button->installEventFilter(this);
     buttons_[static_cast<std::size_t>(i)] = button;

@@ -4,6 +4,7 @@
 
 #include "common/draw_log.h"
 #include "machine/reading.h"
+#include "narration/spoken.h"
 #include "reels/reels.h"
 
 namespace quindaro {
@@ -136,11 +137,31 @@ std::string Host::readingText(std::size_t item) {
   const reading::Item& it = reading::kItems[item];
   const bool reels = it.prefix == reading::kReelsPrefix;
   if (!reels) return reading::text(form(), it);
-  bool spinning = false;
-  for (int r = 0; r < kReelCount; ++r)
-    spinning = spinning || machine().timers.enabled(ReelTimer(r));
-  if (!spinning || stillReels_.empty()) stillReels_ = reading::text(form(), it);
+  if (!reelsSpinning() || stillReels_.empty()) stillReels_ = reading::text(form(), it);
   return stillReels_;
+}
+
+std::string Host::spokenText(std::size_t item) {
+  if (item >= reading::kItems.size()) return {};
+  const reading::Item& it = reading::kItems[item];
+  const Language language = narrator_.language();
+  if (it.count == 1 && readWhileHidden(it.members[0])) {
+    return quindaro::spokenCaption(language, form().label(it.members[0]).caption.view());
+  }
+  if (it.prefix != reading::kReelsPrefix) return spokenItem(language, form(), it);
+  if (!reelsSpinning() || stillSpoken_.empty()) stillSpoken_ = spokenItem(language, form(), it);
+  return stillSpoken_;
+}
+
+std::string Host::spokenCaption(std::string_view caption) const {
+  return quindaro::spokenCaption(narrator_.language(), caption);
+}
+
+bool Host::reelsSpinning() const {
+  for (int r = 0; r < kReelCount; ++r) {
+    if (machine().timers.enabled(ReelTimer(r))) return true;
+  }
+  return false;
 }
 
 std::optional<Utterance> Host::takePhrase(Millis now) {

@@ -88,6 +88,11 @@ class Host final : private TickSink {
   // that rewrote their line at every spin step would flood a screen reader with changes that
   // say nothing (Firefox's Orca then drops its live region's phrases with them).
   std::string readingText(std::size_t item);
+  // The same in the narration's words, as a screen reader is to say it (narration/spoken.h),
+  // the reels likewise held while they spin; a label read while hidden reads its caption.
+  std::string spokenText(std::size_t item);
+  // A caption (a button's) in the narration's words.
+  std::string spokenCaption(std::string_view caption) const;
   // Whether a hidden label is still read: the kakuhen caption, which blinks while kakuhen mode
   // is on; read only while shown, it would come and go from a screen reader every second.
   bool readWhileHidden(ControlId id) const { return id == Kaku() && machine().kakuhen(); }
@@ -140,7 +145,10 @@ class Host final : private TickSink {
   bool started_ = false;
   bool waiting_ = false;  // resumed, waiting for Start
   bool halted_ = false;
-  std::string stillReels_;  // the reels' line as they last stood still
+  bool reelsSpinning() const;
+
+  std::string stillReels_;   // the reels' line as they last stood still
+  std::string stillSpoken_;  // and as it is said
 };
 
 }  // namespace quindaro

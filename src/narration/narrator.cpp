@@ -55,8 +55,8 @@ std::string Narrator::state(const Machine& m) const {
   std::string out = m.kakuhen()
                         ? phrase(language_, Words::KakuhenMode, std::to_string(kakuhenGames_ + 1))
                         : phrase(language_, Words::NormalMode);
-  out +=
-      join + phrase(language_, Words::EcoPoints, std::to_string(BoardValue(m, slot::kEcoPoints)));
+  out += join + phrase(language_, Words::EcoPoints,
+                       spokenNumber(language_, std::to_string(BoardValue(m, slot::kEcoPoints))));
   out += join + phrase(language_, Words::GamesPlayed, std::to_string(BoardValue(m, slot::kGames)));
   return out + join + phrase(language_, Words::LastResult, lastResult_);
 }

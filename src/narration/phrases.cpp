@@ -254,6 +254,14 @@ std::string spokenSymbol(Language language, std::string_view caption) {
   return out;
 }
 
+std::string spokenNumber(Language language, std::string_view number) {
+  const bool negative =
+      number.size() > 1 && number[0] == '-' &&
+      std::all_of(number.begin() + 1, number.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (language != Language::Japanese || !negative) return std::string(number);
+  return "マイナス" + std::string(number.substr(1));
+}
+
 Millis speakingTime(Language language, std::string_view text) {
   return language == Language::Japanese ? japaneseTime(text) : englishTime(text);
 }

@@ -53,6 +53,10 @@ std::string_view joiner(Language language);
 // unknown caption is given back with its full-width digits made ASCII.
 std::string spokenSymbol(Language language, std::string_view caption);
 
+// A whole number ("16", "-11") as it is said: a Japanese voice skips a minus sign, so there
+// it is written out (マイナス11). Other text is given back as it is.
+std::string spokenNumber(Language language, std::string_view number);
+
 // About how long a screen reader takes to say the text, at espeak-ng's default rate: from the
 // kana (a mora each), the digits and the pauses in Japanese, from the syllables and the pauses
 // in English, with the full stop a screen reader ends it with. Errs long rather than short.

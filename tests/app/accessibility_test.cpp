@@ -8,6 +8,7 @@
 
 #include "app/machine_canvas.h"
 #include "machine/ids.h"
+#include "narration/language.h"
 #include "narration/phrases.h"
 #include "rig.h"
 
@@ -20,44 +21,121 @@ QStringList fromUtf8(std::initializer_list<const char*> texts) {
   return out;
 }
 
-TEST(Accessibility, StartValuesAreReadInReadingOrder) {
-  Rig rig;
-  const auto labels = readableLabels(rig.window);
+// A window over its own host, narrated in a language.
+struct SpokenRig {
+  explicit SpokenRig(Language language) : host(std::uint64_t{7}, language), window(host, {}) {}
+  MachineHost host;
+  MachineWindow window;
+};
+
+TEST(Accessibility, StartValuesAreReadInReadingOrderInWordsTheVoiceSays) {
   // Hidden labels (the strip, the notices, the kakuhen caption) and the empty curtain are
   // not read; the title is one word from the lamp's letter on, the reels one line, and each
-  // board row its caption and its value.
-  const QStringList expected = fromUtf8({
-      "プレミアランプ登場",
-      "QUINDARO",
-      "Eco予告,環境群予告搭載",
-      "再抽選,再始動機能",
-      "大当たり確率 1/55.4＆1/7.41",
-      "確率変動割合 48.6/100",
-      "出エコポイント約350",
-      "reels: 環 境 が",
-      "エコポイント 0",
-      "総回転数 0",
-      "現在はまり数 0",
-      "確変当たり 0",
-      "(再抽選) 0",
-      "通常当たり 0",
-      "ノーマルＲ当たり 0",
-      "ノーマルＲはずれ 0",
-      "スーパーＲ当たり 0",
-      "スーパーＲはずれ 0",
-      "群スーパーＲ当たり 0",
-      "群スーパーＲはずれ 0",
-      "確変",
-      "７ 環 境 大 切",
-      "通常",
-      "１ ２ ３ ４ ５",
-      "６ ８ ９ が",
-  });
-  EXPECT_EQ(names(labels), expected);
-  for (QAccessibleInterface* label : labels) {
-    EXPECT_EQ(label->role(), QAccessible::StaticText);
-    EXPECT_FALSE(label->state().invisible);
-    EXPECT_TRUE(label->isValid());
+  // board row its caption and its value; all in words of the narration's language, where the
+  // screen shows kanji and full-width digits (プレミアランプ登場, 環 境 が, 総回転数 0).
+  const struct {
+    Language language;
+    std::initializer_list<const char*> names;
+  } cases[] = {
+      {Language::Japanese,
+       {"プレミアランプとうじょう",
+        "クインダロ",
+        "エコよこく かんきょうぐんよこく とうさい",
+        "さいちゅうせん さいしどうきのう",
+        "おおあたりかくりつ 55てん4ぶんの1 と 7てん41ぶんの1",
+        "かくへんわりあい 100ぶんの48てん6",
+        "でエコポイント やく350",
+        "リール かん きょう が",
+        "エコポイント 0",
+        "そうかいてんすう 0",
+        "げんざいはまりすう 0",
+        "かくへんあたり 0",
+        "さいちゅうせん 0",
+        "つうじょうあたり 0",
+        "ノーマルリーチあたり 0",
+        "ノーマルリーチはずれ 0",
+        "スーパーリーチあたり 0",
+        "スーパーリーチはずれ 0",
+        "ぐんスーパーリーチあたり 0",
+        "ぐんスーパーリーチはずれ 0",
+        "かくへん",
+        "7 かん きょう だい せつ",
+        "つうじょう",
+        "1 2 3 4 5",
+        "6 8 9 が"}},
+      {Language::English,
+       {"with the premium lamp",
+        "QUINDARO",
+        "with eco notice and environment group notice",
+        "re-lottery and restart",
+        "jackpot odds 1 in 55.4 and 1 in 7.41",
+        "kakuhen share 48.6 in 100",
+        "eco points paid out about 350",
+        "reels: kan kyo ga",
+        "eco points 0",
+        "games played 0",
+        "games since the last jackpot 0",
+        "kakuhen jackpots 0",
+        "re-lottery 0",
+        "normal jackpots 0",
+        "normal reach won 0",
+        "normal reach missed 0",
+        "super reach won 0",
+        "super reach missed 0",
+        "group super reach won 0",
+        "group super reach missed 0",
+        "kakuhen",
+        "7 kan kyo dai setsu",
+        "normal",
+        "1 2 3 4 5",
+        "6 8 9 ga"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(languageCode(c.language).data());
+    SpokenRig rig(c.language);
+    const auto labels = readableLabels(rig.window);
+    EXPECT_EQ(names(labels), fromUtf8(c.names));
+    for (QAccessibleInterface* label : labels) {
+      EXPECT_EQ(label->role(), QAccessible::StaticText);
+      EXPECT_FALSE(label->state().invisible);
+      EXPECT_TRUE(label->isValid());
+    }
+  }
+}
+
+// What a Japanese voice can say: kana, ASCII digits, spaces, the long vowel mark; an English
+// voice: ASCII. Every label shown at once (the notices, the kakuhen caption, a negative eco
+// balance too), the window and its buttons.
+TEST(Accessibility, EveryNameIsInWordsTheVoiceSays) {
+  const auto sayable = [](Language language, const QString& name) {
+    for (const QChar c : name) {
+      const char16_t u = c.unicode();
+      const bool ascii = u < 0x80;
+      const bool kana = (u >= u'ぁ' && u <= u'ゖ') || (u >= u'ァ' && u <= u'ヺ') || u == u'ー';
+      const bool letter = (u | 0x20) >= 'a' && (u | 0x20) <= 'z';
+      if (language == Language::English ? !ascii : !(kana || (ascii && !letter))) return false;
+    }
+    return true;
+  };
+  for (const Language language : {Language::Japanese, Language::English}) {
+    SCOPED_TRACE(languageCode(language).data());
+    SpokenRig rig(language);
+    Form& form = rig.host.form();
+    for (ControlId id = 0; id < ids::kLabelCount; ++id) form.setVisible(id, true);
+    form.setCaption(Date1(21), "-11");
+    rig.window.applyChanges();
+    QStringList all = names(readableLabels(rig.window));
+    ASSERT_GT(all.size(), 40);
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&rig.window);
+    all << window->text(QAccessible::Name);
+    for (int i = 0; i < window->childCount(); ++i) all << window->child(i)->text(QAccessible::Name);
+    for (const QString& name : all) {
+      EXPECT_FALSE(name.isEmpty());
+      EXPECT_TRUE(sayable(language, name)) << name.toStdString();
+    }
+    EXPECT_TRUE(all.contains(language == Language::Japanese
+                                 ? QString::fromUtf8("エコポイント マイナス11")
+                                 : QStringLiteral("eco points -11")));
   }
 }
 
@@ -67,13 +145,13 @@ TEST(Accessibility, EachItemIsWhereItIsPainted) {
     QRectF rect;
   };
   const Case cases[] = {
-      {"再抽選,再始動機能", twips(240, 960, 2505, 285)},
+      {"さいちゅうせん さいしどうきのう", twips(240, 960, 2505, 285)},
       // The title's letters, from "N" at the lower left to the lamp's "Q" and "O".
-      {"QUINDARO", twips(2880, 1080, 7755 - 2880, 3180 - 1080)},
-      {"reels: 環 境 が", twips(2640, 3840, 7995 - 2640, 1395)},
+      {"クインダロ", twips(2880, 1080, 7755 - 2880, 3180 - 1080)},
+      {"リール かん きょう が", twips(2640, 3840, 7995 - 2640, 1395)},
       {"エコポイント 0", twips(7350, 6480, 10485 - 7350, 285)},
-      {"群スーパーＲはずれ 0", twips(7350, 9960, 10485 - 7350, 285)},
-      {"７ 環 境 大 切", twips(960, 9180, 2115, 285)},
+      {"ぐんスーパーリーチはずれ 0", twips(7350, 9960, 10485 - 7350, 285)},
+      {"7 かん きょう だい せつ", twips(960, 9180, 2115, 285)},
   };
   Rig rig;
   rig.window.move(40, 30);
@@ -96,8 +174,8 @@ TEST(Accessibility, EachItemIsWhereItIsPainted) {
   const struct {
     QRectF at;
     const char* name;
-  } hits[] = {{twips(4650, 3840, 1335, 1395), "reels: 環 境 が"},
-              {twips(3870, 2400, 915, 780), "QUINDARO"}};
+  } hits[] = {{twips(4650, 3840, 1335, 1395), "リール かん きょう が"},
+              {twips(3870, 2400, 915, 780), "クインダロ"}};
   for (const auto& h : hits) {
     const QPoint centre = h.at.translated(origin).center().toPoint();
     QAccessibleInterface* hit = canvas->childAt(centre.x(), centre.y());
@@ -110,7 +188,9 @@ TEST(Accessibility, WindowHoldsTheCanvasAndTheThreeButtons) {
   Rig rig;
   QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&rig.window);
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(window->text(QAccessible::Name), QStringLiteral("QUINDARO"));
+  // Named in the narration's words, as its title is read (the title bar shows QUINDARO).
+  EXPECT_EQ(window->text(QAccessible::Name), QString::fromUtf8("クインダロ"));
+  EXPECT_EQ(rig.window.windowTitle(), QStringLiteral("QUINDARO"));
   EXPECT_EQ(window->role(), QAccessible::Window);
   QStringList buttons;
   bool canvasFound = false;
@@ -126,7 +206,8 @@ TEST(Accessibility, WindowHoldsTheCanvasAndTheThreeButtons) {
     }
   }
   EXPECT_TRUE(canvasFound);
-  EXPECT_EQ(buttons, (QStringList{"Start", "End", "HP"}));
+  EXPECT_EQ(buttons, fromUtf8({"スタート", "エンド", "エイチピー"}));
+  EXPECT_EQ(rig.window.button(ButtonId::Start)->text(), QStringLiteral("Start"));
 }
 
 TEST(Accessibility, FollowsCaptionsAndVisibility) {
@@ -138,16 +219,16 @@ TEST(Accessibility, FollowsCaptionsAndVisibility) {
   form.setCaption(Date1(21), "339");
   rig.window.applyChanges();
   QStringList now = names(readableLabels(rig.window));
-  const qsizetype kaku = now.indexOf(QString::fromUtf8("確率変動中"));
+  const qsizetype kaku = now.indexOf(QString::fromUtf8("かくへんちゅう"));
   ASSERT_GE(kaku, 1);
-  EXPECT_EQ(now[kaku - 1], QString::fromUtf8("出エコポイント約350"));
-  EXPECT_EQ(now[kaku + 1], QString::fromUtf8("reels: 環 境 が"));
+  EXPECT_EQ(now[kaku - 1], QString::fromUtf8("でエコポイント やく350"));
+  EXPECT_EQ(now[kaku + 1], QString::fromUtf8("リール かん きょう が"));
   EXPECT_EQ(boardValue(rig.window, QString::fromUtf8("エコポイント")), QStringLiteral("339"));
 
   form.setVisible(Kaku(), false);
   rig.window.applyChanges();
   now = names(readableLabels(rig.window));
-  EXPECT_FALSE(now.contains(QString::fromUtf8("確率変動中")));
+  EXPECT_FALSE(now.contains(QString::fromUtf8("かくへんちゅう")));
 
   // The same objects throughout: a screen reader's references stay good.
   const auto after = readableLabels(rig.window);
@@ -165,15 +246,15 @@ TEST(Accessibility, LabelsPastTheEdgeAreReadOnlyOnceTheWindowIsWidened) {
   form.setVisible(Gun(1), true);
   rig.window.applyChanges();
   QStringList now = names(readableLabels(rig.window));
-  EXPECT_TRUE(now.contains(QString::fromUtf8("３Ｒ")));
-  EXPECT_FALSE(now.contains(QString::fromUtf8("節水")));
+  EXPECT_TRUE(now.contains(QString::fromUtf8("スリーアール")));
+  EXPECT_FALSE(now.contains(QString::fromUtf8("せっすい")));
 
   rig.window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&rig.window));
   rig.window.resize(1100, 694);
   ASSERT_TRUE(waitFor([&] { return rig.window.canvas()->width() == 1100; }));
   now = names(readableLabels(rig.window));
-  EXPECT_TRUE(now.contains(QString::fromUtf8("節水")));
+  EXPECT_TRUE(now.contains(QString::fromUtf8("せっすい")));
 }
 
 // Start by the keyboard leaves the focus on the machine, which says what it is and that it can
@@ -251,7 +332,8 @@ TEST(Accessibility, TheKakuhenCaptionStaysReadableAsItBlinks) {
   QAccessibleInterface* machine = QAccessible::queryAccessibleInterface(rig.window.canvas());
   const auto kakuRead = [&] {
     for (int i = 0; i < machine->childCount(); ++i) {
-      if (machine->child(i)->text(QAccessible::Name) == QStringLiteral("確率変動中")) return true;
+      if (machine->child(i)->text(QAccessible::Name) == QStringLiteral("かくへんちゅう"))
+        return true;
     }
     return false;
   };

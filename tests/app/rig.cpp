@@ -7,7 +7,10 @@
 #include <cstdlib>
 
 #include "app/machine_canvas.h"
+#include "machine/layout.h"
 #include "machine/reading.h"
+#include "narration/phrases.h"
+#include "narration/spoken.h"
 
 namespace quindaro::apptest {
 
@@ -71,17 +74,39 @@ QStringList names(const std::vector<QAccessibleInterface*>& labels) {
 }
 
 QString boardValue(MachineWindow& window, const QString& caption) {
-  const QString row = caption + QLatin1Char(' ');
+  // A row is named in words: its caption's reading, then its value.
+  const Language language = window.canvas()->spokenLanguage();
+  const QString row =
+      QString::fromStdString(spokenCaption(language, caption.toStdString())) + QLatin1Char(' ');
+  // A negative value's sign is said in words where the voice would skip it.
+  const QString minus = QString::fromStdString(spokenNumber(language, "-1")).chopped(1);
   for (const QString& name : names(readableLabels(window))) {
-    if (name.startsWith(row)) return name.mid(row.size());
+    if (!name.startsWith(row)) continue;
+    const QString value = name.mid(row.size());
+    return value.startsWith(minus) ? QLatin1Char('-') + value.mid(minus.size()) : value;
   }
   return QStringLiteral("<missing>");
 }
 
 QStringList reelNames(MachineWindow& window) {
-  const QString prefix = QString::fromUtf8(reading::kReelsPrefix);
+  // The reels are named by their symbols' readings; each is given back as the strip shows it.
+  const Language language = window.canvas()->spokenLanguage();
+  const QString prefix = QString::fromUtf8(spokenReelsPrefix(language));
   for (const QString& name : names(readableLabels(window))) {
-    if (name.startsWith(prefix)) return name.mid(prefix.size()).split(QLatin1Char(' '));
+    if (!name.startsWith(prefix)) continue;
+    QStringList symbols;
+    for (const QString& word : name.mid(prefix.size()).split(QLatin1Char(' '))) {
+      QString symbol = QStringLiteral("<unknown %1>").arg(word);
+      for (int k = 0; k < ids::kYousoCount; ++k) {
+        const Label strip = layout::startLabel(Youso(k));
+        const std::string_view caption = strip.caption.view();
+        if (QString::fromStdString(spokenSymbol(language, caption)) == word) {
+          symbol = QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
+        }
+      }
+      symbols << symbol;
+    }
+    return symbols;
   }
   return {};
 }

@@ -46,9 +46,11 @@ int differingPixels(const QImage& a, const QImage& b, const QRectF& logical);
 // meets them.
 std::vector<QAccessibleInterface*> readableLabels(MachineWindow& window);
 QStringList names(const std::vector<QAccessibleInterface*>& labels);
-// The value a board row reads after its caption ("総回転数 16" gives "16").
+// The value a board row reads after its caption, which it names in words ("そうかいてんすう 16"
+// gives "16" for 総回転数).
 QString boardValue(MachineWindow& window, const QString& caption);
-// The three reels as read ("reels: 環 ５ ６" gives 環, ５, ６).
+// The three reels as the strip shows them, from their line read in words ("リール かん 5 6"
+// gives 環, ５, ６).
 QStringList reelNames(MachineWindow& window);
 
 // Runs the event loop until the condition holds or the deadline passes.

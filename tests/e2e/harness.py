@@ -92,6 +92,11 @@ class Desktop:
         return self
 
     def __exit__(self, *exc):
+        for name, value in getattr(self, "_saved_environ", {}).items():
+            if value is None:
+                os.environ.pop(name, None)
+            else:
+                os.environ[name] = value
         if self.program is not None and self.program.poll() is None:
             self.program.kill()
             self.program.wait()
@@ -152,7 +157,12 @@ class Desktop:
         self._atspi = subprocess.Popen(
             ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=self.env,
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-        # pyatspi, imported later in this process, finds the buses through these.
+        # pyatspi, imported later in this process, finds the buses through these. They are
+        # put back when the desktop closes: a browser this process starts afterwards would
+        # otherwise take the accessibility bus of whatever desktop next has this display's
+        # number (its screen reader then reads that browser, and is drawn away from its own).
+        self._saved_environ = {name: os.environ.get(name) for name in
+                               ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR")}
         os.environ["DISPLAY"] = self.display
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
         os.environ["XDG_RUNTIME_DIR"] = self._dir.name
@@ -263,15 +273,57 @@ def walk(app_name="quindaro"):
                 continue
 
 
+# An accessible name is the screen's text in words a voice can say, in the narration's
+# language ("そうかいてんすう 16" or "games played 16" for "総回転数 16"): the facts give every
+# caption's readings in both languages, so the tests read what the screen shows whichever the
+# program speaks.
+_SHOWN = {}
+for _r in FACTS["readings"]:
+    for _language in ("ja", "en"):
+        if _r[_language] != _r["shown"]:
+            _SHOWN.setdefault(_r[_language], _r["shown"])
+_SPOKEN_REELS_PREFIXES = tuple(FACTS["spoken_reels_prefix"].values())
+_SPOKEN_MINUS = tuple(minus_one[:-1] for minus_one in FACTS["spoken_minus_one"].values())
+_SPOKEN_BOARD = {r[language]: r["shown"] for r in FACTS["readings"]
+                 if r["shown"] in FACTS["board_captions"] for language in ("ja", "en")}
+
+
+def spoken(caption):
+    """The names a caption has in the two languages ("Start", "スタート")."""
+    return tuple(dict.fromkeys(r[language] for r in FACTS["readings"] if r["shown"] == caption
+                               for language in ("ja", "en")))
+
+
+def shown(name):
+    """What the screen shows where an object has this accessible name: "総回転数 16" for
+    "そうかいてんすう 16" or "games played 16", "reels: 環 ５ ６" for "reels: kan 5 6"."""
+    if name in _SHOWN:
+        return _SHOWN[name]
+    for prefix in _SPOKEN_REELS_PREFIXES:
+        if name.startswith(prefix):
+            words = name[len(prefix):].split(" ")
+            return FACTS["reels_prefix"] + " ".join(_SHOWN.get(w, w) for w in words)
+    for spoken, caption in _SPOKEN_BOARD.items():
+        if name.startswith(spoken + " "):
+            value = name[len(spoken) + 1:]
+            # A negative value's sign is said in words where the voice would skip it.
+            for minus in _SPOKEN_MINUS:
+                if value.startswith(minus):
+                    value = "-" + value[len(minus):]
+            return f"{caption} {value}"
+    return name
+
+
 def accessible_nodes(app_name="quindaro"):
-    """Every accessible object of the program: (role name, name, x, y, width, height)."""
+    """Every accessible object of the program: (role name, shown name, x, y, width, height),
+    the name read back as the screen shows it (shown())."""
     import pyatspi
 
     nodes = []
     for node in walk(app_name):
         try:
             role = node.getRoleName()
-            name = node.name
+            name = shown(node.name)
             try:
                 extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
                 box = (extents.x, extents.y, extents.width, extents.height)
@@ -369,7 +421,8 @@ class Watch:
                  lambda: self._find(app_name), timeout, 0.2)
 
     def _find(self, app_name):
-        found = [(node, node.name) for node in walk(app_name) if node.getRoleName() == "label"]
+        found = [(node, shown(node.name)) for node in walk(app_name)
+                 if node.getRoleName() == "label"]
         values = {}
         for caption in BOARD_CAPTIONS:
             row = next((node for node, name in found if name.startswith(caption + " ")), None)
@@ -384,7 +437,7 @@ class Watch:
         return True
 
     def value(self, caption):
-        name = self._values[caption].name
+        name = shown(self._values[caption].name)
         # An unanswered call reads as an empty name once the bus gives up on it.
         return name[len(caption) + 1:] if name.startswith(caption + " ") else name
 
@@ -399,7 +452,7 @@ class Watch:
                           f"{time.monotonic() - began:.1f} s: the window did not answer") from None
 
     def reels(self):
-        name = self._reels.name
+        name = shown(self._reels.name)
         return tuple(name[len(REELS_PREFIX):].split(" ")) if name.startswith(REELS_PREFIX) else ()
 
 

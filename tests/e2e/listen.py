@@ -5,7 +5,7 @@ usage: listen.py PROGRAM SECONDS LOCALE [PROGRAM'S OPTIONS...]
 Starts the program on a desktop of its own with Orca (in LOCALE, e.g. ja_JP.UTF-8 or
 en_US.UTF-8, which is also the program's), presses Start with the keyboard, and listens for
 SECONDS: every phrase the window announced in that time, when it began to be heard, and
-whether it was dropped or cut. Prints the summary and the table of phrases; with
+whether it was dropped or cut; then reviews the window (flat review) for the names Orca reads. Prints the summary and the table of phrases; with
 QUINDARO_LISTEN_JSON=FILE also writes them to FILE.
 """
 
@@ -32,12 +32,19 @@ def announced(orca_log):
             for h, m, s, text in _SHOWN.findall(orca_log)]
 
 
+# Flat review (the desktop layout's keypad): the current line, then line by line down, as a
+# listener explores the window.
+REVIEW = ["KP_Up"] + ["KP_Page_Up"] * 14
+
+
 def session(program, seconds, locale, args=(), drain=30):
-    """Plays for `seconds` after Start and returns (verdict, Orca's transcript)."""
+    """Plays for `seconds` after Start and returns (verdict, Orca's transcript, the names Orca
+    read of the window on focus and in flat review, all but the phrases announced)."""
     with harness.Desktop() as desktop:
         with orca_desk.Orca(desktop, speech=listener.PulseSpeech(desktop),
                             language=locale) as orca:
             orca.wait_ready()
+            since = len(orca.spoken())
             desktop.start(program, *args)
             orca.focus_window(desktop.window())
             # A listener hears the screen reader out before pressing Start (but presses it
@@ -63,14 +70,19 @@ def session(program, seconds, locale, args=(), drain=30):
             except harness.Failure:
                 pass
             verdict = listener.judge(said, orca.speech.heard())
-            return verdict, orca.transcript()
+            for key in REVIEW:
+                orca.press(key)
+            phrases = {t for _, t in said}
+            names = [t for t in listener.names_heard(orca.spoken(), since) if t not in phrases]
+            return verdict, orca.transcript(), names
 
 
 def main():
     program, seconds, locale = sys.argv[1], float(sys.argv[2]), sys.argv[3]
-    verdict, _ = session(program, seconds, locale, sys.argv[4:])
+    verdict, _, names = session(program, seconds, locale, sys.argv[4:])
     print(verdict.summary())
     print(verdict.table())
+    print("Names read on focus and in flat review:", names)
     out = os.environ.get("QUINDARO_LISTEN_JSON")
     if out:
         with open(out, "w", encoding="utf-8") as f:

@@ -1,10 +1,11 @@
 """A listener's session with the page: a real browser on the desktop, Orca speaking its live
 region at the speed of speech.
 
-usage: listen_page.py SITE_FOLDER SECONDS LOCALE [QUERY]
+usage: [QUINDARO_LISTEN_ENGINE=firefox] listen_page.py SITE_FOLDER SECONDS LOCALE [QUERY]
 
-Serves the built site, opens it (with QUERY, e.g. "seed=24") in Chromium on a desktop of its
-own with Orca in LOCALE, presses Start with the keyboard, and listens for SECONDS: every phrase
+Serves the built site, opens it (with QUERY, e.g. "seed=24") in Chromium (or Firefox ESR) on a
+desktop of its own with Orca in LOCALE, presses Start with the keyboard, and listens for
+SECONDS: every phrase
 the page put in its live region in that time (stamped by the page itself as it put it there),
 when it began to be heard, and whether it was dropped or cut. Prints the summary and the
 table of phrases.
@@ -99,11 +100,49 @@ class _Chromium:
             capture_output=True, text=True).stdout.split()[-1:], 30)[0]
 
 
-ENGINES = {"chromium": _Chromium}
+class _Firefox(browser.Firefox):
+    """Debian's Firefox ESR with a window on the desktop and its accessibility on, as a screen
+    reader user runs it, driven through the tests' puppeteer-core bridge."""
+
+    def __new__(cls, *args):
+        return object.__new__(cls)
+
+    def __init__(self, desktop, locale):
+        super().__init__("firefox", viewport=(1200, 1000))
+        self.desktop = desktop
+        languages = locale.partition(".")[0].replace("_", "-")
+        # GNOME_ACCESSIBILITY: Firefox serves its accessibility tree from the start, as it does
+        # once it sees a screen reader on the desktop's bus.
+        self.launch_options = {
+            "window": True,
+            "env": dict(self.desktop.env, GNOME_ACCESSIBILITY="1"),
+            "prefs": {"intl.accept_languages": f"{languages},{languages.partition('-')[0]}"},
+        }
+
+    def open(self, url):
+        self.get(url)
+        harness.wait_for("the page to show the machine", lambda: self.script(
+            "const m = document.getElementById('machine'); return m && !m.hidden;"), 30)
+
+    def press_start(self):
+        self.key('button[data-button="Start"]', " ")
+
+    def window(self):
+        return harness.wait_for("the browser's window", lambda: subprocess.run(
+            ["xdotool", "search", "--onlyvisible", "--class", "firefox"], env=self.desktop.env,
+            capture_output=True, text=True).stdout.split()[-1:], 30)[0]
+
+
+ENGINES = {"chromium": _Chromium, "firefox": _Firefox}
+
+
+# More than the machine's lines: each Up reads the line before.
+REVIEW_LINES = 40
 
 
 def session(site, seconds, locale, query="", engine="chromium", drain=30):
-    """Plays the page for `seconds` after Start; returns (verdict, Orca's transcript)."""
+    """Plays the page for `seconds` after Start; returns (verdict, Orca's transcript, the names
+    Orca read of the page on focus and in review, all but the phrases announced)."""
     with harness.Desktop() as desktop:
         with orca_desk.Orca(desktop, speech=listener.PulseSpeech(desktop),
                             language=locale) as orca, \
@@ -125,12 +164,17 @@ def session(site, seconds, locale, query="", engine="chromium", drain=30):
                 subprocess.run(["xdotool", "key", "F6"], env=desktop.env, check=True, timeout=30)
                 return False
             harness.wait_for("the page to have the keyboard", page_has_keyboard, 30, 1.0)
+            before = len(orca.spoken())
             b.script("document.querySelector('button[data-button=\"Start\"]').focus();")
             try:
                 harness.wait_for("Orca to read Start", lambda: any(
-                    t.startswith("Start") for _, t in orca.spoken()), 10, 0.1)
+                    t.startswith(harness.spoken("Start")) for _, t in orca.spoken()), 10, 0.1)
             except harness.Failure:
                 pass  # pressed all the same; what Orca then hears is what the test judges
+            # What Orca says from Start on is of the page (before, of the browser's own window
+            # and Orca's own words as the page loads).
+            since = next((i for i, (_, t) in enumerate(orca.spoken()) if i >= before
+                          and t.startswith(harness.spoken("Start"))), len(orca.spoken()))
             # Orca reads a page through as it loads; Control stops it, as a listener stops it
             # to play.
             subprocess.run(["xdotool", "key", "ctrl"], env=desktop.env, check=True, timeout=30)
@@ -156,15 +200,27 @@ def session(site, seconds, locale, query="", engine="chromium", drain=30):
                 harness.wait_for("the announced phrases to be heard", heard_out, drain, 0.5)
             except harness.Failure:
                 pass
-            return listener.judge(said, orca.speech.heard()), orca.transcript()
+            verdict = listener.judge(said, orca.speech.heard())
+            # The page reviewed as a listener reads it, line by line upwards from Start through
+            # the machine's items (Orca's browse mode), for the names Orca reads.
+            silent = 0
+            for _ in range(REVIEW_LINES):
+                silent = 0 if orca.press("Up", timeout=3) else silent + 1
+                if silent == 2:
+                    break  # at the top: nothing more to read
+            phrases = {t for _, t in said}
+            names = [t for t in listener.names_heard(orca.spoken(), since) if t not in phrases]
+            return verdict, orca.transcript(), names
 
 
 def main():
     site, seconds, locale = sys.argv[1], float(sys.argv[2]), sys.argv[3]
     query = sys.argv[4] if len(sys.argv) > 4 else ""
-    verdict, transcript = session(site, seconds, locale, query)
+    engine = os.environ.get("QUINDARO_LISTEN_ENGINE", "chromium")
+    verdict, transcript, names = session(site, seconds, locale, query, engine=engine)
     print(verdict.summary())
     print(verdict.table())
+    print("Names read on focus and in review:", names)
     if os.environ.get("QUINDARO_LISTEN_TRANSCRIPT"):
         print("Orca said:\n" + transcript)
 

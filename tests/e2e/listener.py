@@ -72,11 +72,19 @@ def read_log(text):
     messages = []
     waiting = []      # queued, not yet given to the voice
     playing = None    # given to the voice, not yet ended or stopped
+    last = None
     for line in text.splitlines():
         match = _STAMP.match(line)
         if not match:
             continue
         when = _seconds(*match.group(3, 4, 5, 7))
+        # The server writes the second and the microseconds of a stamp from two readings of
+        # the clock: just after a second turns, a line can bear the second before it with the
+        # new microseconds ("15:40:31 : 148" for 15:40:32.000148), which would put it almost
+        # a second early. The log runs forward, so such a stamp is moved on by its second.
+        if last is not None and when < last - 0.5:
+            when += 1
+        last = when
         rest = match.group(8)
         # The server's threads write to one log, and a line of one may run into a line of
         # another: what matters is looked for wherever it stands in the line.
@@ -306,6 +314,18 @@ def unsayable(texts, voice):
         elif any(c in text for c in "０１２３４５６７８９"):
             bad.append((text, "full-width digit"))
     return bad
+
+
+def key_echo(text):
+    """Whether an utterance is Orca's echo of a key the test pressed ("space ", "F6 "), which
+    it says in its own words, not the program's."""
+    return text.endswith(" ")
+
+
+def names_heard(utterances, since):
+    """What Orca said of the program from `since` (an index into its utterances) on: every
+    name it read on focus and in review, without its echo of the keys pressed."""
+    return [t for _, t in utterances[since:] if t and not key_echo(t)]
 
 
 def idle(messages):

@@ -13,6 +13,8 @@
 #include "machine/layout.h"
 #include "machine/reading.h"
 #include "machine/rules.h"
+#include "narration/phrases.h"
+#include "narration/spoken.h"
 #include "sim/model/exact_model.h"
 #include "timers/roster.h"
 #include "timers/scheduler.h"
@@ -47,6 +49,28 @@ ordered_json facts() {
                           {"kakuhen", exact.noReachGameMs[sim::kKakuhenMode]}};
   out["longest_game_ms"] = exact.longestGameMs;
   out["game_cost"] = rules::kGameCost;
+  // The accessible names are the screen's text in words a voice can say: every caption the
+  // machine starts with (its symbols, its board's captions, its notices and legend), the
+  // buttons' and the title, with their readings in each language, so that the tests can read
+  // what the screen shows from the names.
+  ordered_json readings = ordered_json::array();
+  auto reading = [&](std::string_view shown) {
+    if (shown.empty()) return;
+    readings.push_back({{"shown", shown},
+                        {"ja", spokenCaption(Language::Japanese, shown)},
+                        {"en", spokenCaption(Language::English, shown)}});
+  };
+  for (ControlId id = 0; id < ids::kLabelCount; ++id)
+    reading(layout::startLabel(id).caption.view());
+  for (const layout::BoardRow& row : layout::kBoardRows) reading(row.caption);
+  for (int b = 0; b < kButtonCount; ++b)
+    reading(layout::startButton(static_cast<ButtonId>(b)).caption);
+  reading(layout::kCaption);
+  out["readings"] = readings;
+  out["spoken_minus_one"] = {{"ja", spokenNumber(Language::Japanese, "-1")},
+                             {"en", spokenNumber(Language::English, "-1")}};
+  out["spoken_reels_prefix"] = {{"ja", spokenReelsPrefix(Language::Japanese)},
+                                {"en", spokenReelsPrefix(Language::English)}};
   return out;
 }
 

@@ -172,8 +172,8 @@ class Orca:
         waits for Orca to read it with its focus on Start."""
         subprocess.run(["xdotool", "windowfocus", "--sync", window], env=self.desktop.env,
                        check=True, timeout=30)
-        harness.wait_for("Orca to read Start",
-                         lambda: any(t.startswith("Start") for _, t in self.spoken()), 30, 0.1)
+        harness.wait_for("Orca to read Start", lambda: any(
+            t.startswith(harness.spoken("Start")) for _, t in self.spoken()), 30, 0.1)
 
     def wait_ready(self, timeout=60):
         """Waits for Orca's first words, which it says once it listens to the desktop."""

@@ -8,7 +8,7 @@ phrases of those games, in order, with nothing between them (the reels' spin ste
 reach Orca as hundreds of name changes, are never spoken), slower than one a second, all
 within a time bound. Then the window is read by Orca's flat review, line by line, as a user
 explores it: the title as one word, the reels as one line, a board row as its caption and its
-value.
+value, all in English words (the screen's own text is kanji and full-width digits).
 """
 
 import re
@@ -81,11 +81,15 @@ def test(program):
                 heard += orca.press("KP_Page_Up")
             print(f"Flat review read: {heard}")
             check("QUINDARO" in heard, f"flat review did not read the title as one word: {heard}")
+            # What the screen shows, read in words the English voice says ("reels: kan 6 7"
+            # for 環 ６ ７, "eco points 339" for エコポイント 339).
             reels_line = re.escape(harness.REELS_PREFIX) + r"\S \S \S"
-            check(any(re.fullmatch(reels_line, t) for t in heard),
+            check(any(re.fullmatch(reels_line, harness.shown(t)) for t in heard),
                   f"flat review did not read the reels as one line: {heard}")
-            check(any(re.fullmatch(r"エコポイント -?\d+", t) for t in heard),
+            check(any(re.fullmatch(r"エコポイント -?\d+", harness.shown(t)) for t in heard),
                   f"flat review did not read a board row with its caption: {heard}")
+            unsayable = [t for t in heard if re.search(r"[^\x00-\x7f]", t)]
+            check(not unsayable, f"flat review read what the voice cannot say: {unsayable}")
             harness.click_end(desktop)
 
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "machine/reading.h"
+#include "narration/spoken.h"
 #include "reels/reels.h"
 
 namespace quindaro {
@@ -21,7 +22,8 @@ std::size_t reelsItem() {
 }
 
 // The reels' line reads as the reels last stood still while any of them spins, so a page
-// rewrites it at a stop and never at a spin step; every other item reads as it is.
+// rewrites it at a stop and never at a spin step, in the screen's text and in spoken words;
+// every other item reads as it is.
 TEST(Host, ReelsReadAsTheyLastStoodStillWhileTheySpin) {
   Host host(std::uint64_t{24});
   const std::size_t reels = reelsItem();
@@ -32,6 +34,7 @@ TEST(Host, ReelsReadAsTheyLastStoodStillWhileTheySpin) {
   std::set<std::string> read;
   std::set<std::string> shown;
   std::string stood = before;
+  std::string spokenStood = host.spokenText(reels);
   for (Millis t = 10; t <= 60'000; t += 10) {
     host.runUntil(t);
     bool spinning = false;
@@ -42,7 +45,14 @@ TEST(Host, ReelsReadAsTheyLastStoodStillWhileTheySpin) {
     shown.insert(now);
     if (!spinning) stood = now;
     EXPECT_EQ(host.readingText(reels), stood) << "at " << t;
+    if (!spinning)
+      spokenStood = spokenItem(Language::Japanese, host.form(), reading::kItems[reels]);
+    EXPECT_EQ(host.spokenText(reels), spokenStood) << "at " << t;
     read.insert(host.readingText(reels));
+    // Seed 24's first game begins kakuhen mode: its caption blinks, and reads all the while.
+    if (host.machine().kakuhen()) {
+      EXPECT_EQ(host.spokenText(reading::kItemOf[Kaku()]), "かくへんちゅう") << "at " << t;
+    }
     EXPECT_EQ(host.readingText(reels + 1), reading::text(host.form(), reading::kItems[reels + 1]));
   }
   // A minute of play: the reels showed hundreds of lines and were read at a few stops.

@@ -83,6 +83,20 @@ TEST(NarrationLanguage, SymbolsAreReadInWordsTheVoiceCanSay) {
   EXPECT_EQ(spokenSymbol(Language::English, ""), "");
 }
 
+// A Japanese voice skips a minus sign (-11 sounds as 11): there it is said in words.
+TEST(NarrationLanguage, NegativeNumbersAreSaidWithTheirSign) {
+  const struct {
+    Language language;
+    const char* number;
+    const char* said;
+  } cases[] = {{Language::Japanese, "-11", "マイナス11"},
+               {Language::Japanese, "16", "16"},
+               {Language::Japanese, "-", "-"},
+               {Language::Japanese, "-1x", "-1x"},
+               {Language::English, "-11", "-11"}};
+  for (const auto& c : cases) EXPECT_EQ(spokenNumber(c.language, c.number), c.said) << c.number;
+}
+
 // The estimate of a phrase's length grows with what there is to say, in both languages.
 TEST(NarrationLanguage, SpeakingTimeGrowsWithTheWords) {
   for (const Language l : {Language::Japanese, Language::English}) {

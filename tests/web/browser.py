@@ -350,12 +350,17 @@ class WebKit(_Selenium):
 
 
 class Firefox(Browser):
+    # What launches it besides its viewport: headless, unless a subclass asks for a window
+    # (window=True, env, prefs: see firefox_bridge.mjs).
+    launch_options = {}
+
     def start(self):
         self._bridge = subprocess.Popen(
             [NODE, os.path.join(HERE, "firefox_bridge.mjs"), self._profile],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, cwd=HERE)
         self._next = 0
-        self._call("launch", width=self.viewport[0], height=self.viewport[1], scale=self.scale)
+        self._call("launch", width=self.viewport[0], height=self.viewport[1], scale=self.scale,
+                   **self.launch_options)
 
     def _call(self, op, **request):
         self._next += 1
@@ -392,6 +397,10 @@ class Firefox(Browser):
 
     def click(self, selector):
         self._call("click", selector=selector)
+
+    def key(self, selector, key):
+        """Focuses the element and presses a key (puppeteer's name: " ", "Enter")."""
+        self._call("press", selector=selector, key=key)
 
     def screenshot(self, selector):
         return base64.b64decode(self._call("screenshot", selector=selector))

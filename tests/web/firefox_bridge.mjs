@@ -50,13 +50,17 @@ function call(source, args, asynchronous) {
 }
 
 const ops = {
-  async launch({ width, height, scale }) {
+  // Headless unless asked for a window (on the display in env, with env's other variables
+  // and the given preferences), as a screen reader's user runs it.
+  async launch({ width, height, scale, window = false, env = {}, prefs = {} }) {
     browser = await puppeteer.launch({
       browser: 'firefox',
       executablePath: kFirefox,
-      headless: true,
+      headless: !window,
       userDataDir: profile,
       defaultViewport: { width, height, deviceScaleFactor: scale },
+      env: { ...process.env, ...env },
+      extraPrefsFirefox: prefs,
     });
     const [page] = await browser.pages();
     current = page || await browser.newPage();
@@ -70,6 +74,11 @@ const ops = {
   async script({ source, args }) { return call(source, args, false); },
   async asyncScript({ source, args }) { return call(source, args, true); },
   async click({ selector }) { await current.click(selector); },
+  // A key pressed with the element focused, as a keyboard presses it.
+  async press({ selector, key }) {
+    await current.focus(selector);
+    await current.keyboard.press(key);
+  },
   async screenshot({ selector }) {
     const element = await current.$(selector);
     return Buffer.from(await element.screenshot()).toString('base64');

@@ -32,6 +32,14 @@ GAMES = 3
 # Records, in the page, the reels each game ends on: the last reels shown while the games
 # count still reads that game (the count rises as a game starts). Every change of the
 # machine's elements is seen, so no stop can fall between two polls.
+# Every phrase the live region is given.
+RECORD_PHRASES = """
+window.quindaroPhrases = [];
+const region = document.getElementById('narration');
+new MutationObserver(() => window.quindaroPhrases.push(region.textContent))
+    .observe(region, {subtree: true, childList: true, characterData: true});
+"""
+
 RECORD_GAMES = """
 const root = document.getElementById('machine');
 const read = (name) => root.querySelector(`[data-control="${name}"]`).textContent;
@@ -63,17 +71,18 @@ new MutationObserver((records) => {
 }).observe(root, {subtree: true, childList: true, characterData: true, attributes: true,
                   attributeFilter: ['style']});
 for (const e of root.querySelectorAll('[data-control]')) shown.set(e, state(e));
-// The kakuhen caption blinks: every change of its element, to see it never leaves the reader.
+// The kakuhen caption blinks: every change of its element and of the element a screen reader
+// reads it by, to see it never leaves the reader.
 const kaku = root.querySelector('[data-control="Kaku"]');
+const kakuRead = root.querySelector('[data-reads="Kaku"]');
 window.quindaroKaku = [];
-new MutationObserver(() => window.quindaroKaku.push(
-    [kaku.style.display, kaku.style.opacity, kaku.getAttribute('aria-hidden')]))
-    .observe(kaku, {attributes: true, attributeFilter: ['style', 'aria-hidden']});
-window.quindaroPhrases = [];
-const region = document.getElementById('narration');
-new MutationObserver(() => window.quindaroPhrases.push(region.textContent))
-    .observe(region, {subtree: true, childList: true, characterData: true});
-"""
+const kakuSeen = () => window.quindaroKaku.push(
+    [kaku.style.display, kaku.style.opacity, kakuRead.getAttribute('aria-hidden'),
+     kakuRead.textContent]);
+new MutationObserver(kakuSeen).observe(kaku, {attributes: true, attributeFilter: ['style']});
+new MutationObserver(kakuSeen).observe(kakuRead, {attributes: true, childList: true,
+                                                  attributeFilter: ['aria-hidden']});
+""" + RECORD_PHRASES
 
 
 def loads_cleanly(b, site):
@@ -140,15 +149,27 @@ def end_ends(b, site):
 
 
 def hp_opens_nothing(b, site):
-    b.open(site.url)
-    handles = b.tabs()
-    b.press("HP")
-    # A tab would open at once; give it time to show up if it were going to.
-    b.wait_ms(500)
-    check(b.tabs() == handles, "HP opened a tab without a home page")
-    check(b.url() == site.url, f"the page went to {b.url()}")
-    check(not b.console_errors(), "the console reported errors after HP")
-    print("HP without an address opens nothing")
+    # The buttons are named in the narration's words (they show their own captions), and HP
+    # tells a screen reader why it does nothing, in the narration's language.
+    for language, names, said in (("ja", ["スタート", "エンド", "エイチピー"],
+                                   "ホームページが せっていされていません"),
+                                  ("en", ["Start", "End", "HP"], "HP has no home page to open")):
+        url = f"{site.url}?narration={language}"
+        b.open(url)
+        b.script(RECORD_PHRASES)
+        buttons = b.script("return [...document.querySelectorAll('button')].map("
+                           "(e) => [e.getAttribute('aria-label'), e.lang]);")
+        check(buttons == [[n, language] for n in names], f"the buttons are named {buttons}")
+        handles = b.tabs()
+        b.press("HP")
+        # A tab would open at once; give it time to show up if it were going to.
+        b.wait_ms(500)
+        check(b.tabs() == handles, "HP opened a tab without a home page")
+        check(b.url() == url, f"the page went to {b.url()}")
+        phrases = b.script("return window.quindaroPhrases;")
+        check(phrases == [said], f"HP without an address told a screen reader {phrases}")
+        check(not b.console_errors(), "the console reported errors after HP")
+    print("HP without an address opens nothing and says why")
 
 
 def hp_opens_the_home_page(b, folder, module, home_page):
@@ -234,8 +255,11 @@ def seed_plays_the_native_games(b, url, native):
     narration_heard(b, phrases, "ja")
     # Kakuhen mode began in game 1 and lasts: its caption blinked, and stayed readable.
     kaku = b.script("return window.quindaroKaku;")
-    check(any(opacity == "0" for _, opacity, _ in kaku), f"the kakuhen caption never blinked: {kaku}")
-    check(all(display != "none" and hidden is None for display, _, hidden in kaku),
+    check(any(opacity == "0" for _, opacity, _, _ in kaku),
+          f"the kakuhen caption never blinked: {kaku}")
+    # Read in words throughout (the page narrates in Japanese here).
+    check(all(display != "none" and hidden is None and said == "かくへんちゅう"
+              for display, _, hidden, said in kaku),
           f"the kakuhen caption left the accessibility tree as it blinked: {kaku}")
     check(not b.console_errors(), "the console reported errors during seeded play")
     print(f"the live region received the narration: {phrases}")

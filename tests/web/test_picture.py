@@ -99,7 +99,8 @@ def window_picture(program, scale, folder):
 
 def page_picture(engine, site, scale, folder):
     with browser.Browser(engine, scale=scale, viewport=browser.CLIENT) as b:
-        b.open(site.url)
+        # Narrated in Japanese, as the window is here: both are read in its words.
+        b.open(site.url + "?narration=ja")
         errors = b.console_errors()
         check(not errors, f"the console reported {errors}")
         # The Earth is drawn once it is decoded, which the fonts do not wait for.

@@ -16,6 +16,7 @@ export class Machine {
     // pixels, pictureWidth and pictureHeight, caption, homePage, controlCount, labelCount,
     // buttonCount.
     this.layout = q.layout();
+    this.language = language;
     if (seed === null) {
       this.m = new q.Machine(language);
     } else {
@@ -36,8 +37,14 @@ export class Machine {
   stackingOrder() { return this.q.stackingOrder(); }
   // What a screen reader reads, in order: each item's labels, prefix and separator.
   readingItems() { return this.q.readingItems(); }
-  // An item (its index in readingItems()) as a screen reader reads it now.
+  // An item (its index in readingItems()) as a screen reader reads it now: as the screen
+  // shows it, and in the narration's words, as it is to be said.
   readingText(item) { return this.m.readingText(item); }
+  spokenText(item) { return this.m.spokenText(item); }
+  // A caption (a button's) in the narration's words.
+  spokenCaption(text) { return this.m.spokenCaption(text); }
+  // What HP says where there is no home page to open.
+  noHomePage() { return this.m.noHomePage(); }
 
   // A control's name on the window, as "Waku(1)" or "Kaku".
   name(id) { return this.names[id]; }

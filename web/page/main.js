@@ -92,8 +92,15 @@ async function main() {
   const buttons = [
     () => host.clickStart(),
     end,
-    // The machine plays on whatever the browser makes of the request.
-    () => { if (homePage) window.open(homePage, '_blank', 'noopener'); },
+    // The machine plays on whatever the browser makes of the request. Without an address HP
+    // does nothing a sighted visitor would see; a screen reader is told why.
+    () => {
+      if (homePage) {
+        window.open(homePage, '_blank', 'noopener');
+      } else {
+        narrate(narration, machine.noHomePage());
+      }
+    },
   ];
   const lessMotion = window.matchMedia('(prefers-reduced-motion: reduce)');
   let view = null;

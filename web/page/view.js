@@ -98,14 +98,17 @@ export class View {
 
     const order = machine.stackingOrder();
     const layer = new Map(order.map((id, i) => [id, i + 1]));
-    // Each item a screen reader reads, in reading order: a label read on its own, or an element
-    // of its own read in place of the labels it joins (which are hidden from it).
+    // Each item a screen reader reads, in reading order: an element of its own, unseen, that
+    // says in the narration's words what its labels show (kana and ASCII digits for 総回転数 １,
+    // which a voice would spell out or skip); the labels themselves are hidden from it.
     this.items = [];
     this.itemOf = new Map();
     for (const item of this.readingItems(order)) {
-      if (item.members.length > 1) {
+      if (item.index >= 0) {
         item.element = document.createElement('div');
         item.element.className = 'item visually-hidden';
+        item.element.lang = machine.language;
+        item.element.dataset.reads = item.members.map((id) => machine.name(id)).join(' ');
         root.appendChild(item.element);
         this.items.push(item);
       }
@@ -136,8 +139,10 @@ export class View {
       const button = document.createElement('button');
       button.type = 'button';
       button.className = 'button';
-      button.lang = 'en';
       button.textContent = face.caption;
+      // Named in the narration's words; it shows its own caption.
+      button.lang = machine.language;
+      button.setAttribute('aria-label', machine.spokenCaption(face.caption));
       button.dataset.button = face.caption;
       this.place(button.style, face.rect);
       applyFont(button.style, face.font, machine.Face);
@@ -162,13 +167,20 @@ export class View {
     return items;
   }
 
-  // An item of several labels reads as the core reads it, while any of them can be read; its
-  // labels themselves are hidden from readers.
+  // An item reads as the core says it, while any of its labels can be read. It stands where
+  // its first label does (unseen, a pixel in size): a screen reader that reads a page line by
+  // line groups what lies side by side, and would read every item as one line were they all
+  // at one place.
   readItem(item) {
     const m = this.machine;
     // Only a change is written: every write would tell a screen reader the item changed.
-    const text = m.readingText(item.index);
+    const text = m.spokenText(item.index);
     if (item.element.textContent !== text) item.element.textContent = text;
+    const r = m.label(item.members[0]).rect;
+    const left = `${this.px(r.left)}px`;
+    const top = `${this.px(r.top)}px`;
+    if (item.element.style.left !== left) item.element.style.left = left;
+    if (item.element.style.top !== top) item.element.style.top = top;
     if (item.members.some((id) => this.readableLabel(m.label(id)))) {
       item.element.removeAttribute('aria-hidden');
     } else {
@@ -214,13 +226,8 @@ export class View {
     style.display = label.read ? '' : 'none';
     style.opacity = label.visible ? '' : '0';
     if (element.textContent !== label.caption) element.textContent = label.caption;
-    const item = this.itemOf.get(Number(element.dataset.id));
-    const readable = item.members.length === 1 && this.readableLabel(label);
-    if (readable) {
-      element.removeAttribute('aria-hidden');
-    } else {
-      element.setAttribute('aria-hidden', 'true');
-    }
+    // Read through its item's element, in words.
+    if (first) element.setAttribute('aria-hidden', 'true');
   }
 
   styleCircle(element, circle) {
@@ -256,7 +263,7 @@ export class View {
       if (m.isLabel(id)) {
         this.styleLabel(element, m.label(id), false);
         const item = this.itemOf.get(id);
-        if (item.members.length > 1) items.add(item);
+        if (item.element) items.add(item);
       } else {
         this.styleCircle(element, m.circle(id));
       }
