@@ -22,13 +22,16 @@ from browser import check, wait_for
 # Its first game is a reach won on a kakuhen symbol: the continued session plays in kakuhen mode.
 SEED = 368
 
-# The board's rows as the page reads them (its items of caption and value), recorded as the
-# last reading while the games count still read each number.
+# The board's rows as the page shows them (its reading items of caption and value, each read
+# from the labels it names, since the item itself speaks them in words), recorded as the last
+# reading while the games count still read each number.
 RECORD_BOARDS = """
 const root = document.getElementById('machine');
+const shown = (name) => root.querySelector(`[data-control="${name}"]`).textContent;
 window.quindaroBoards = {};
 const note = () => {
-  const rows = [...root.querySelectorAll('.item')].map((e) => e.textContent)
+  const rows = [...root.querySelectorAll('.item')]
+      .map((e) => e.dataset.reads.split(' ').map(shown).join(' '))
       .filter((t) => /^\\S+ -?\\d+$/.test(t));
   const games = Number(root.querySelector('[data-control="Date1(10)"]').textContent);
   window.quindaroBoards[games] = rows;
