@@ -19,8 +19,15 @@ are compared optimised alike. It reports:
                   headless Chromium with the cache off, median of N loads
   wasm speed      the golden trace's ten thousand seeded games, the WebAssembly core under
                   node against the native core, R runs of each taken in turn, medians
-  browser CPU     processor time of all Chromium's processes over S seconds of play, against
-                  S seconds of the same page idle before Start
+  page CPU        the page and the native window, each playing the same seed for S seconds
+                  from Start, R times each in turns (each turn starting one later):
+                  processor time of all of headless Chromium's processes, against the
+                  window's process and its own Xvfb's (each window on a display of its own,
+                  the page's viewport the client area's size, so both draw the same pixels);
+                  medians, and the page idle before Start beside; and, in the same turns, a
+                  bare page whose one caption, a reel's size, steps every 30 ms by a timer and
+                  nothing else: what any page that changes at the reels' pace costs this
+                  Chromium
 """
 
 import argparse
@@ -30,18 +37,23 @@ import re
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 import urllib.parse
 
 import brotli
 
+from PIL import Image, ImageChops
+
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "web"))
 import browser  # noqa: E402
+from harness import Desktop  # noqa: E402
 
 SITE = os.path.join(ROOT, "build-web", "site")
 NATIVE_BUILD = os.path.join(ROOT, "build-web-bench")
 NATIVE_TESTS = os.path.join(NATIVE_BUILD, "tests", "quindaro_core_tests")
+NATIVE_WINDOW = os.path.join(NATIVE_BUILD, "src", "app", "quindaro")
 WASM_TESTS = os.path.join(ROOT, "build-web-test", "tests", "quindaro_core_tests.js")
 SENT_AS_THEY_ARE = (".png", ".webp", ".woff2")
 LIMIT_BYTES = 2 * 1024 * 1024
@@ -132,12 +144,12 @@ def golden_trace_ms(command):
 
 
 def build_native():
-    """The core's tests natively in Release, as the browser build compiles its core."""
+    """The core's tests and the window natively in Release, as the browser build compiles its
+    core."""
     subprocess.run(["cmake", "-S", ROOT, "-B", NATIVE_BUILD, "-DCMAKE_BUILD_TYPE=Release",
-                    "-DQUINDARO_BUILD_APP=OFF", "-DQUINDARO_BUILD_BENCH=OFF"], check=True,
-                   stdout=subprocess.DEVNULL)
+                    "-DQUINDARO_BUILD_BENCH=OFF"], check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", NATIVE_BUILD, "--parallel", "4", "--target",
-                    "quindaro_core_tests"], check=True, stdout=subprocess.DEVNULL)
+                    "quindaro_core_tests", "quindaro"], check=True, stdout=subprocess.DEVNULL)
 
 
 def wasm_speed(runs):
@@ -184,24 +196,125 @@ def cpu_seconds(pids):
     return ticks / os.sysconf("SC_CLK_TCK")
 
 
-def browser_cpu(seconds):
-    with browser.Site(SITE) as site, browser.Browser() as b:
-        b.open(site.url)
-        driver_pid = b.driver.service.process.pid
+# The seed both play: the real-time benchmark's, ten games that hold every kind of tick.
+SEED = 6211
 
-        def measure():
+
+def page_cpu(site, seconds):
+    """(idle before Start, playing) as fractions of a core, and where Start is drawn."""
+    with browser.Browser(viewport=browser.CLIENT) as b:
+        b.open(f"{site.url}?seed={SEED}")
+        driver_pid = b.driver.service.process.pid
+        start = b.script("""
+          const r = document.querySelector('button[data-button="Start"]')
+              .getBoundingClientRect();
+          return [r.left + r.width / 2, r.top + r.height / 2];""")
+
+        def measure(seconds):
             pids = descendants(driver_pid)[1:]
             before, began = cpu_seconds(pids), time.monotonic()
             time.sleep(seconds)
             pids = descendants(driver_pid)[1:]
             return (cpu_seconds(pids) - before) / (time.monotonic() - began)
 
-        idle = measure()
+        # Idle only for beside the figure, once what loading left to do is done: a few
+        # seconds say it.
+        time.sleep(2)
+        idle = measure(min(seconds, 10))
         b.press("Start")
-        playing = measure()
+        playing = measure(seconds)
         games = b.games()
-    print(f"browser CPU (all Chromium's processes, headless): idle {idle:.1%} of a core, "
-          f"playing {playing:.1%} of a core over {seconds} s ({games} games)")
+    return idle, playing, games, start
+
+
+def window_cpu(seconds, start):
+    """The native window playing the seed, with its X server, as a fraction of a core: a
+    display of its own, Start clicked where the page draws it (the page lays the machine out
+    in the window's logical pixels)."""
+    with Desktop() as desktop:
+        env = dict(desktop.env, QT_QPA_PLATFORM="xcb")
+        desktop.program = subprocess.Popen([NATIVE_WINDOW, "--seed", str(SEED)], env=env)
+        window = desktop.window()
+        where = desktop.geometry(window)
+        # Shown and painted: the picture holds still before Start.
+        time.sleep(1)
+        before = Image.open(desktop.screenshot().path).convert("RGB")
+        pids = [desktop.program.pid, desktop._xvfb.pid]
+        desktop.click(where["X"] + start[0], where["Y"] + start[1])
+        began_cpu, began = cpu_seconds(pids), time.monotonic()
+        time.sleep(seconds)
+        playing = (cpu_seconds(pids) - began_cpu) / (time.monotonic() - began)
+        after = Image.open(desktop.screenshot().path).convert("RGB")
+        if ImageChops.difference(before, after).getbbox() is None:
+            sys.exit("page CPU: the window did not play after Start was clicked")
+    return playing
+
+
+BARE_PAGE = """<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>bare</title></head>
+<body style="margin: 0; background: #000">
+<div style="position: relative; width: 705px; height: 694px">
+  <div id="reel" style="position: absolute; left: 176px; top: 256px; width: 89px; height: 93px;
+       font: 93px sans-serif; line-height: 93px; color: #f0f">1</div>
+  <button type="button" data-button="Start" style="position: absolute; left: 640px; top: 100px">
+    Start</button>
+</div>
+<script>
+document.querySelector('button').addEventListener('click', () => {
+  const reel = document.getElementById('reel').firstChild;
+  let step = 0;
+  setInterval(() => { reel.data = String(1 + (++step % 9)); }, 30);
+});
+</script>
+</body></html>
+"""
+
+
+def bare_cpu(seconds):
+    """The bare page stepping its caption: all of Chromium's processes, a fraction of a core."""
+    with tempfile.TemporaryDirectory(prefix="quindaro-bare-page-") as folder:
+        with open(os.path.join(folder, "index.html"), "w") as f:
+            f.write(BARE_PAGE)
+        with browser.Site(folder) as site, browser.Browser(viewport=browser.CLIENT) as b:
+            b.get(site.url)
+            b.press("Start")
+            pids = descendants(b.driver.service.process.pid)[1:]
+            before, began = cpu_seconds(pids), time.monotonic()
+            time.sleep(seconds)
+            pids = descendants(b.driver.service.process.pid)[1:]
+            return (cpu_seconds(pids) - before) / (time.monotonic() - began)
+
+
+def cpu_in_turns(seconds, runs):
+    build_native()
+    idle, page, window, bare, games = [], [], [], [], []
+    with browser.Site(SITE) as site:
+        # The first turn plays the page first: the window is clicked where the page drew Start.
+        start = None
+        order = ["page", "window", "bare"]
+        for _ in range(runs):
+            for what in order:
+                if what == "page":
+                    i, p, g, start = page_cpu(site, seconds)
+                    idle.append(i)
+                    page.append(p)
+                    games.append(g)
+                elif what == "window":
+                    window.append(window_cpu(seconds, start))
+                else:
+                    bare.append(bare_cpu(seconds))
+            order = order[1:] + order[:1]
+    p, w, b = (statistics.median(x) for x in (page, window, bare))
+    print(f"page CPU, seed {SEED}, {seconds} s from Start, {runs} turns each (medians): "
+          f"the page in headless Chromium, all its processes, {p:.1%} of a core "
+          f"({games[0]} games; idle before Start {statistics.median(idle):.1%}); "
+          f"the native window and its Xvfb {w:.1%}: {p / w:.2f}x the window; limit 3x")
+    print(f"  a bare page stepping one caption every 30 ms: {b:.1%}, {b / w:.2f}x the window; "
+          f"the page {p / b:.2f}x the bare page")
+    print(f"  each turn, page: {', '.join(f'{x:.1%}' for x in page)}; "
+          f"window: {', '.join(f'{x:.1%}' for x in window)}; "
+          f"bare page: {', '.join(f'{x:.1%}' for x in bare)}")
+    return p / w
 
 
 def main():
@@ -209,11 +322,18 @@ def main():
     parser.add_argument("--loads", type=int, default=15)
     parser.add_argument("--seconds", type=int, default=30)
     parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--only", choices=("weight", "paint", "wasm", "cpu"), action="append",
+                        help="only these figures (again for more than one)")
     args = parser.parse_args()
-    one_visit(page_weight())
-    first_paint(args.loads)
-    wasm_speed(args.runs)
-    browser_cpu(args.seconds)
+    only = set(args.only or ("weight", "paint", "wasm", "cpu"))
+    if "weight" in only:
+        one_visit(page_weight())
+    if "paint" in only:
+        first_paint(args.loads)
+    if "wasm" in only:
+        wasm_speed(args.runs)
+    if "cpu" in only:
+        cpu_in_turns(args.seconds, args.runs)
 
 
 if __name__ == "__main__":
