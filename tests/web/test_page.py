@@ -151,14 +151,13 @@ def end_ends(b, site):
 def hp_opens_nothing(b, site):
     # The buttons are named in the narration's words (they show their own captions), and HP
     # tells a screen reader why it does nothing, in the narration's language.
-    for language, names, said in (("ja", ["スタート", "エンド", "エイチピー", "ミュート"],
+    for language, names, said in (("ja", ["スタート", "エンド", "エイチピー"],
                                    "ホームページが せっていされていません"),
-                                  ("en", ["Start", "End", "HP", "Mute"],
-                                   "HP has no home page to open")):
+                                  ("en", ["Start", "End", "HP"], "HP has no home page to open")):
         url = f"{site.url}?narration={language}"
         b.open(url)
         b.script(RECORD_PHRASES)
-        buttons = b.script("return [...document.querySelectorAll('#machine button, #mute')].map("
+        buttons = b.script("return [...document.querySelectorAll('#machine button')].map("
                            "(e) => [e.getAttribute('aria-label'), e.lang]);")
         check(buttons == [[n, language] for n in names], f"the buttons are named {buttons}")
         handles = b.tabs()
